@@ -1,0 +1,127 @@
+#include "app/run.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/names.hpp"
+#include "app/platform.hpp"
+#include "morph/morph.hpp"
+
+namespace scenetween {
+namespace {
+
+// Every run ends with this status, a normal end included.
+constexpr int exit_status = 1;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens an input with the console report; null after "FAILED!".
+File open_reported(const std::string& name, Writer& console) {
+  console.put("opening ");
+  console.put(name);
+  console.put("..");
+  File f(platform::open_input(name.c_str()));
+  if (f && platform::is_directory(f.get())) f.reset();
+  console.put(f ? "Ok..\n" : "FAILED!\n");
+  return f;
+}
+
+int run_tool(int argc, char** argv, Writer& console) {
+  TokenList lists[2];
+  for (TokenList& l : lists) l.tokens.reserve(100);
+
+  const char* presets[3] = {"t1.txt", "t2.txt", "out.pov"};
+  std::string names[3] = {presets[0], presets[1], presets[2]};
+  bool output_on = false;
+  bool names_given = false;
+
+  File list;  // stays open to the end of the run
+  if (argc > 1) {
+    console.put("opening ");
+    console.put(argv[1]);
+    console.put("..\n");
+    list.reset(platform::open_input(argv[1]));
+    if (list && read_list_file(list.get(), names)) {
+      console.put("Ok..\n");
+      names_given = output_on = true;
+    } else {
+      console.put("FAILED!\n");
+    }
+  }
+
+  if (!names_given) {
+    const char* prompts[2] = {"Enter FileName 1.", "Enter FileName 2."};
+    for (int i = 0; i < 2; ++i)
+      if (prompt_line(prompts[i], names[i], console) && names[i].empty())
+        names[i] = presets[i];
+    prompt_line("Enter Output FileName", names[2], console);
+    output_on = !names[2].empty();
+  }
+
+  File inputs[2];
+  for (int i = 0; i < 2; ++i) {
+    inputs[i] = open_reported(names[i], console);
+    if (!inputs[i]) return exit_status;
+  }
+
+  File output;
+  if (output_on) {
+    console.put("opening ");
+    console.put(names[2]);
+    console.put("..for output");
+    // Never empty an input by writing over it.
+    bool clash = platform::same_file(names[2].c_str(), inputs[0].get()) ||
+                 platform::same_file(names[2].c_str(), inputs[1].get());
+    if (!clash) output.reset(platform::open_output(names[2].c_str()));
+    if (!output) {
+      console.put("FAILED!\n");
+      return exit_status;
+    }
+    console.put("Ok..\n");
+    std::setvbuf(output.get(), nullptr, _IONBF, 0);  // the writer buffers
+  }
+
+  {
+    FileSource sources[2] = {FileSource(inputs[0].get()), FileSource(inputs[1].get())};
+    SceneInput in1(sources[0]), in2(sources[1]);
+    std::unique_ptr<Writer> out;
+    if (output) out = std::make_unique<Writer>(output.get());
+    run_morph(in1, in2, out.get(), lists[0], lists[1], console);
+    if (out) {
+      bool written = out->flush();
+      out.reset();
+      if (std::fclose(output.release()) != 0) written = false;
+      if (!written) {
+        console.put("writing ");
+        console.put(names[2]);
+        console.put("..FAILED!\n");
+      }
+    }
+  }
+
+  console.put("Done..\n");
+  console.flush();
+  platform::wait_for_key();
+  return exit_status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // the console writer buffers
+  Writer console(stdout);
+  console.set_line_flush(platform::stdout_is_terminal());
+  try {
+    return run_tool(argc, argv, console);
+  } catch (const std::bad_alloc&) {
+    console.put("Shit mallocs failed..\nProgram Abortes..\n");
+  }
+  return exit_status;
+}
+
+}  // namespace scenetween

@@ -1,0 +1,155 @@
+#include "morph/morph.hpp"
+
+#include <algorithm>
+
+#include "morph/number.hpp"
+
+namespace scenetween {
+namespace {
+
+// One input with its current line and that line's tokens.
+struct Side {
+  SceneInput& in;
+  TokenList& list;
+  SceneLine line;
+  std::size_t count = 0;
+};
+
+// Tokenizes the side's line; while it has no tokens and the input goes on,
+// passes over it to the next line.
+void find_significant(Side& s, Writer& console) {
+  s.count = tokenize_line(s.line.text, s.list, console);
+  while (s.count == 0 && !s.in.ended()) {
+    read_scene_line(s.in, s.line);
+    s.count = tokenize_line(s.line.text, s.list, console);
+  }
+}
+
+void report_counts(const Side (&sides)[2], Writer& console) {
+  console.put("Different number of tokens in (next significant) line...\n");
+  for (const Side& s : sides) {
+    console.put(' ');
+    console.put(s.line.text);
+    console.put(" has ");
+    console.put_int(static_cast<long long>(s.count));
+    console.put(" tokens..\n");
+  }
+}
+
+// Classes between which a space must stay, or two tokens would run into
+// one name or number.
+bool needs_space(CharClass c) { return c == Word || c == Number || c == Other; }
+
+// Classes after which a leading minus subtracts rather than negates.
+bool ends_operand(CharClass c) {
+  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
+}
+
+// Writes a merged line: tokens back to back, keeping the white space that
+// separates words and numbers and all white space inside a quoted string.
+class MergedLine {
+ public:
+  explicit MergedLine(Writer* out) : out_(out) {}
+
+  void token(const Token& t) {
+    if (!out_) return;
+    if (quotes_ % 2 == 1)
+      out_->put(t.space);
+    else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
+             needs_space(t.cls))
+      out_->put(' ');
+    out_->put(t.text);
+    if (t.cls == Word)
+      quotes_ += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), '"'));
+    last_is_token_ = true;
+    last_class_ = t.cls;
+  }
+
+  void expression(std::string_view a, std::string_view b, bool plus) {
+    if (!out_) return;
+    if (plus) out_->put('+');
+    out_->put(" (");
+    out_->put(a);
+    out_->put("+(");
+    out_->put(b);
+    out_->put('-');
+    out_->put(a);
+    out_->put(")*clock) ");
+    last_is_token_ = false;
+  }
+
+ private:
+  Writer* out_;
+  std::size_t quotes_ = 0;
+  bool last_is_token_ = false;
+  CharClass last_class_ = Other;
+};
+
+// Walks the tokens of a differing pair with equal counts.
+void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
+  const auto& t1 = s1.list.tokens;
+  const auto& t2 = s2.list.tokens;
+  MergedLine merged(out);
+  std::size_t p = 0;
+  for (;;) {
+    while (p < s1.count && t1[p].text == t2[p].text) merged.token(t1[p++]);
+    if (p == s1.count) break;
+    if (t1[p].cls != t2[p].cls) {
+      console.put("Tokens differnt type..\ntok[");
+      console.put_int(static_cast<long long>(p));
+      console.put("]=[");
+      console.put_int(t1[p].cls);
+      console.put("]to[");
+      console.put_int(t2[p].cls);
+      console.put("]= ");
+      console.put(t1[p].text);
+      console.put(" to ");
+      console.put(t2[p].text);
+      console.put('\n');
+      break;
+    }
+    double a, b;
+    if (t1[p].cls != Number || !parse_number(t1[p].text, a) ||
+        !parse_number(t2[p].text, b)) {
+      console.put("CANT INTERPOLATE NON NUMERICS..\n");
+      break;
+    }
+    char a_text[number_text_max], b_text[number_text_max];
+    std::string_view as(a_text, format_number(a, a_text));
+    std::string_view bs(b_text, format_number(b, b_text));
+    console.put(as);
+    console.put(" -> ");
+    console.put(bs);
+    console.put(" ..\n");
+    bool plus = t1[p].text[0] == '-' && (p == 0 || ends_operand(t1[p - 1].cls));
+    merged.expression(as, bs, plus);
+    ++p;
+  }
+  if (out) out->put('\n');
+}
+
+}  // namespace
+
+void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
+               TokenList& list1, TokenList& list2, Writer& console) {
+  Side sides[2] = {{in1, list1, {}, 0}, {in2, list2, {}, 0}};
+  for (;;) {
+    for (Side& s : sides) read_scene_line(s.in, s.line);
+    bool more = !in1.ended() && !in2.ended();
+    if (sides[0].line.text == sides[1].line.text) {
+      if (out) out->put(sides[0].line.text);
+      if (!more) return;
+      continue;
+    }
+    // A differing pair is merged even when an input has just ended.
+    for (Side& s : sides) find_significant(s, console);
+    if (sides[0].count != sides[1].count) {
+      report_counts(sides, console);
+      return;
+    }
+    merge_line(sides[0], sides[1], out, console);
+    if (!more) return;
+  }
+}
+
+}  // namespace scenetween

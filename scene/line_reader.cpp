@@ -1,0 +1,117 @@
+// The line reader and its text-mode input buffer.
+#include "scene/line_reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace scenetween {
+namespace {
+
+// Removes each carriage return that a line feed follows; returns the new
+// length.
+std::size_t drop_cr_before_lf(char* buf, std::size_t len) {
+  std::size_t out = 0, i = 0;
+  while (i < len) {
+    auto* cr = static_cast<char*>(std::memchr(buf + i, '\r', len - i));
+    std::size_t stop = cr ? static_cast<std::size_t>(cr - buf) : len;
+    std::memmove(buf + out, buf + i, stop - i);
+    out += stop - i;
+    i = stop;
+    if (!cr) break;
+    if (i + 1 >= len || buf[i + 1] != '\n') buf[out++] = '\r';
+    ++i;
+  }
+  return out;
+}
+
+// Removes every NUL byte; returns the new length.
+std::size_t drop_nul(char* buf, std::size_t len) {
+  auto* first = static_cast<char*>(std::memchr(buf, '\0', len));
+  if (!first) return len;
+  std::size_t out = static_cast<std::size_t>(first - buf);
+  for (std::size_t i = out + 1; i < len; ++i)
+    if (buf[i] != '\0') buf[out++] = buf[i];
+  return out;
+}
+
+}  // namespace
+
+long FileSource::read(char* buf, std::size_t n) {
+  std::size_t got = std::fread(buf, 1, n, file_);
+  if (got == 0 && std::ferror(file_)) return -1;
+  return static_cast<long>(got);
+}
+
+long StringSource::read(char* buf, std::size_t n) {
+  std::size_t take = std::min({n, chunk_, text_.size() - pos_});
+  std::memcpy(buf, text_.data() + pos_, take);
+  pos_ += take;
+  return static_cast<long>(take);
+}
+
+SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size)
+    : source_(source), buf_(buffer_size < 2 ? 2 : buffer_size) {}
+
+void SceneInput::refill() {
+  pos_ = end_ = 0;
+  if (stopped_) {
+    eof_ = true;
+    return;
+  }
+  char* buf = buf_.data();
+  std::size_t start = 0;
+  if (held_cr_) buf[start++] = '\r';
+  long n = source_.read(buf + start, buf_.size() - start);
+  if (n < 0) {
+    error_ = true;
+    n = 0;
+  }
+  std::size_t len = start + static_cast<std::size_t>(n);
+  held_cr_ = false;
+  if (n == 0) {
+    // A carriage return held back from the last chunk stands alone.
+    if (!error_ && len == 0) eof_ = true;
+    end_ = len;
+    return;
+  }
+  if (auto* z = static_cast<char*>(std::memchr(buf, 0x1A, len))) {
+    len = static_cast<std::size_t>(z - buf);
+    stopped_ = true;
+  }
+  // Whether a carriage return ending the chunk pairs with a line feed shows
+  // only in the next chunk.
+  if (!stopped_ && len > 0 && buf[len - 1] == '\r') {
+    held_cr_ = true;
+    --len;
+  }
+  len = drop_cr_before_lf(buf, len);
+  end_ = drop_nul(buf, len);
+}
+
+void read_scene_line(SceneInput& in, SceneLine& line) {
+  line.storage.clear();
+  line.text = {};
+  bool pieced = false;
+  for (;;) {
+    if (in.pos_ == in.end_) {
+      if (in.ended()) break;
+      in.refill();
+      continue;
+    }
+    const char* p = in.buf_.data() + in.pos_;
+    std::size_t avail = in.end_ - in.pos_;
+    auto* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
+    std::size_t take = nl ? static_cast<std::size_t>(nl - p) + 1 : avail;
+    in.pos_ += take;
+    if (nl && !pieced) {
+      line.text = std::string_view(p, take);  // whole in the buffer: no copy
+      return;
+    }
+    line.storage.append(p, take);
+    pieced = true;
+    if (nl) break;
+  }
+  line.text = line.storage;
+}
+
+}  // namespace scenetween

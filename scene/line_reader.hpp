@@ -1,0 +1,84 @@
+// The line reader: an input scene read line by line through a large
+// buffer, with the text-mode conversions of the tool's home platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scenetween {
+
+// Where input bytes come from. Production reads files; tests feed strings.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to n bytes into buf: the count, 0 at the end, -1 on error.
+  virtual long read(char* buf, std::size_t n) = 0;
+};
+
+// Reads an open file with fread. The file stays owned by the caller.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file) {}
+  long read(char* buf, std::size_t n) override;
+
+ private:
+  std::FILE* file_;
+};
+
+// Reads a string, at most chunk bytes a call (to test buffer edges).
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string text, std::size_t chunk = 1 << 20)
+      : text_(std::move(text)), chunk_(chunk) {}
+  long read(char* buf, std::size_t n) override;
+
+ private:
+  std::string text_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+
+// One line of an input, line feed included when it has one. text points
+// into the input's buffer or into storage, and stays valid until the next
+// read into this line or from its input.
+struct SceneLine {
+  std::string_view text;
+  std::string storage;
+};
+
+// An input scene as text mode reads it: carriage return + line feed reads
+// as a line feed (a lone carriage return stays), a byte 0x1A ends the
+// input, and NUL bytes are dropped. Like a stdio stream it shows end of
+// input only once a read has found no more data.
+class SceneInput {
+ public:
+  explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 18);
+
+  bool eof() const { return eof_; }
+  bool error() const { return error_; }
+  // End of input or a read error: nothing more will come.
+  bool ended() const { return eof_ || error_; }
+
+ private:
+  friend void read_scene_line(SceneInput& in, SceneLine& line);
+  void refill();
+
+  ByteSource& source_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool held_cr_ = false;  // a carriage return at a chunk's end, its partner unseen
+  bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
+  bool eof_ = false;
+  bool error_ = false;
+};
+
+// Empties line and reads the next line of in into it. At the end of the
+// input the line is empty (or holds a last line without line feed) and
+// in.eof() is set; a read error keeps what was read and sets in.error().
+void read_scene_line(SceneInput& in, SceneLine& line);
+
+}  // namespace scenetween

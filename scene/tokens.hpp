@@ -1,0 +1,56 @@
+// Token types and the tokenizer: a scene line split into runs of one
+// character class. Chief header of scene/: it also brings in the line
+// reader and the buffered writer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "scene/line_reader.hpp"
+#include "scene/writer.hpp"
+
+namespace scenetween {
+
+// Class of a character and of a token. The codes appear in console
+// messages, so their values are fixed.
+enum CharClass : int {
+  Other = -1,        // everything not listed below, bytes 0x80-0xFF included
+  Blank = 0,         // tab, line feed, space
+  Word = 1,          // a-z A-Z _ / " #
+  Number = 2,        // 0-9 . -
+  OpenParen = 3,     // (
+  CloseParen = 4,    // )
+  OpenBrace = 5,     // {
+  CloseBrace = 6,    // }
+  OpenBracket = 7,   // [ <
+  CloseBracket = 8,  // ] >
+  Comma = 9,         // ,
+  Equals = 10,       // =
+};
+
+// The class of byte c by the table in char_class.cpp.
+CharClass classify_char(char c);
+
+// One token of a line. text and space point into the tokenized line and
+// stay valid while that text is unchanged; space is the run of white
+// space that stood right before the token (empty if none).
+struct Token {
+  CharClass cls = Other;
+  std::string_view text;
+  std::string_view space;
+};
+
+// The tokens of one line. A list is reused line after line; its storage
+// is kept, so a steady run allocates nothing.
+struct TokenList {
+  std::vector<Token> tokens;
+};
+
+// Splits text into tokens stored in list from slot 0, and returns their
+// number. White space separates tokens and is not stored; '//' ends the
+// line. Each character of class Other prints a parse warning on console.
+std::size_t tokenize_line(std::string_view text, TokenList& list,
+                          Writer& console);
+
+}  // namespace scenetween
