@@ -1,0 +1,177 @@
+// End-to-end: the built tool, started without a terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/process.hpp"
+
+namespace scenetween {
+namespace {
+
+using testing::Outcome;
+using testing::Stdin;
+using testing::TempDir;
+
+const char* const start_scene = "sphere { <0, 1, 2>, 0.5 }\n// c\ncamera {\n";
+const char* const end_scene = "sphere { <0, 1, 3>, 0.5 }\n// d\ncamera {\n";
+const char* const merged =
+    "sphere{<0,1, (2.000000+(3.000000-2.000000)*clock) >,0.5}\ncamera{\n";
+const char* const prompts =
+    "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> ";
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("a.pov", start_scene);
+    dir.write("b.pov", end_scene);
+  }
+  Outcome run(std::vector<std::string> args, const std::string& input = "",
+          Stdin mode = Stdin::text) {
+    return testing::run_tool(args, dir.path(), input, mode);
+  }
+  bool exists(const std::string& name) {
+    return std::filesystem::exists(dir.file(name));
+  }
+  TempDir dir;
+};
+
+TEST_F(RunTest, ListFile) {
+  dir.write("list.txt", "a.pov\tb.pov\r\n  o.pov and more\n");
+  // A second argument changes nothing.
+  Outcome r = run({"list.txt", "ignored"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            "opening list.txt..\nOk..\n"
+            "opening a.pov..Ok..\nopening b.pov..Ok..\n"
+            "opening o.pov..for outputOk..\n"
+            "2.000000 -> 3.000000 ..\nDone..\n");
+  EXPECT_EQ(dir.read("o.pov"), merged);
+}
+
+TEST_F(RunTest, Prompts) {
+  dir.write("t1.txt", start_scene);
+  dir.write("t2.txt", end_scene);
+  dir.write("my a.pov", start_scene);
+  const std::string opened_ab = "opening a.pov..Ok..\nopening b.pov..Ok..\n";
+  const std::string opened_t = "opening t1.txt..Ok..\nopening t2.txt..Ok..\n";
+  const std::string morphed = "2.000000 -> 3.000000 ..\nDone..\n";
+  static const struct {
+    std::string input;
+    Stdin mode;
+    std::string console;
+    const char* output;  // the file that must hold the merged scene
+  } cases[] = {
+      {"a.pov\nb.pov\no.pov\n", Stdin::text,
+       prompts + opened_ab + "opening o.pov..for outputOk..\n" + morphed, "o.pov"},
+      {"a.pov\r\nb.pov\r\no.pov\r\n", Stdin::text,
+       prompts + opened_ab + "opening o.pov..for outputOk..\n" + morphed, "o.pov"},
+      {"a.pov\nb.pov\no.pov", Stdin::text,
+       prompts + opened_ab + "opening o.pov..for outputOk..\n" + morphed, "o.pov"},
+      {"my a.pov\nb.pov\nmy o.pov\n", Stdin::text,
+       prompts + std::string("opening my a.pov..Ok..\nopening b.pov..Ok..\n") +
+           "opening my o.pov..for outputOk..\n" + morphed,
+       "my o.pov"},
+      // empty answers: the preset inputs, and no output file
+      {"\n\n\n", Stdin::text, prompts + opened_t + morphed, nullptr},
+      {"\r\n\r\n\r\n", Stdin::text, prompts + opened_t + morphed, nullptr},
+      // no answers at all: the presets, output on
+      {"", Stdin::text,
+       prompts + opened_t + "opening out.pov..for outputOk..\n" + morphed, "out.pov"},
+      {"", Stdin::closed,
+       prompts + opened_t + "opening out.pov..for outputOk..\n" + morphed, "out.pov"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir.file("o.pov"));
+    std::filesystem::remove(dir.file("my o.pov"));
+    std::filesystem::remove(dir.file("out.pov"));
+    Outcome r = run({}, c.input, c.mode);
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_EQ(r.output, c.console) << c.input;
+    if (c.output) {
+      EXPECT_EQ(dir.read(c.output), merged) << c.input;
+    } else {
+      EXPECT_FALSE(exists("out.pov") || exists("o.pov")) << c.input;
+    }
+  }
+}
+
+TEST_F(RunTest, UnusableListFileFallsBackToPrompts) {
+  dir.write("two.txt", "a.pov b.pov\n");
+  std::filesystem::create_directory(dir.file("folder"));
+  // A name read from the list stays until a prompt replaces it.
+  Outcome r = run({"two.txt"});
+  EXPECT_EQ(r.output, "opening two.txt..\nFAILED!\n" + std::string(prompts) +
+                          "opening a.pov..Ok..\nopening b.pov..Ok..\n"
+                          "opening out.pov..for outputOk..\n"
+                          "2.000000 -> 3.000000 ..\nDone..\n");
+  for (std::string list : {"missing.txt", "folder"}) {
+    r = run({list}, "a.pov\nb.pov\n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "opening " + list + "..\nFAILED!\n" + prompts +
+                            "opening a.pov..Ok..\nopening b.pov..Ok..\n"
+                            "2.000000 -> 3.000000 ..\nDone..\n")
+        << list;
+  }
+}
+
+TEST_F(RunTest, FailuresEndTheRun) {
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::string ok_ab = "opening a.pov..Ok..\nopening b.pov..Ok..\n";
+  static const struct {
+    std::string names;
+    std::string console;  // after the list file's report
+  } cases[] = {
+      {"missing.pov b.pov o.pov", "opening missing.pov..FAILED!\n"},
+      {"a.pov missing.pov o.pov", "opening a.pov..Ok..\nopening missing.pov..FAILED!\n"},
+      {"folder b.pov o.pov", "opening folder..FAILED!\n"},
+      {"a.pov b.pov nowhere/o.pov", ok_ab + "opening nowhere/o.pov..for outputFAILED!\n"},
+      {"a.pov b.pov folder", ok_ab + "opening folder..for outputFAILED!\n"},
+      // the output never empties an input
+      {"a.pov b.pov a.pov", ok_ab + "opening a.pov..for outputFAILED!\n"},
+      {"a.pov b.pov ./b.pov", ok_ab + "opening ./b.pov..for outputFAILED!\n"},
+      {"a.pov b.pov soft.pov", ok_ab + "opening soft.pov..for outputFAILED!\n"},
+      {"a.pov b.pov hard.pov", ok_ab + "opening hard.pov..for outputFAILED!\n"},
+  };
+  std::filesystem::create_symlink("a.pov", dir.file("soft.pov"));
+  std::filesystem::create_hard_link(dir.file("b.pov"), dir.file("hard.pov"));
+  for (const auto& c : cases) {
+    dir.write("list.txt", c.names);
+    Outcome r = run({"list.txt"});
+    EXPECT_EQ(r.status, 1) << c.names;
+    EXPECT_EQ(r.output, "opening list.txt..\nOk..\n" + c.console) << c.names;
+    EXPECT_EQ(dir.read("a.pov"), start_scene);
+    EXPECT_EQ(dir.read("b.pov"), end_scene);
+  }
+}
+
+TEST_F(RunTest, FailedWriteIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  dir.write("list.txt", "a.pov b.pov /dev/full\n");
+  Outcome r = run({"list.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n"
+            "opening /dev/full..for outputOk..\n2.000000 -> 3.000000 ..\n"
+            "writing /dev/full..FAILED!\nDone..\n");
+}
+
+TEST_F(RunTest, TextModeInputs) {
+  // CR LF reads as LF; 0x1A ends an input; the output has plain line feeds.
+  dir.write("crlf.pov", "a 1\r\nb 2\r\n");
+  dir.write("lf.pov", "a 1\nb 3\n\x1a" "c 4\n");
+  dir.write("list.txt", "crlf.pov lf.pov o.pov");
+  Outcome r = run({"list.txt"});
+  EXPECT_EQ(r.output,
+            "opening list.txt..\nOk..\nopening crlf.pov..Ok..\nopening lf.pov..Ok..\n"
+            "opening o.pov..for outputOk..\n2.000000 -> 3.000000 ..\nDone..\n");
+  EXPECT_EQ(dir.read("o.pov"), "a 1\nb (2.000000+(3.000000-2.000000)*clock) \n");
+  EXPECT_EQ(dir.read("crlf.pov"), "a 1\r\nb 2\r\n");
+}
+
+}  // namespace
+}  // namespace scenetween

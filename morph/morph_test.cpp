@@ -1,0 +1,145 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "morph/morph.hpp"
+
+namespace scenetween {
+namespace {
+
+struct Result {
+  std::string output;
+  std::string console;
+};
+
+Result morph(const std::string& a, const std::string& b, bool output_on = true) {
+  StringSource s1(a), s2(b);
+  SceneInput in1(s1), in2(s2);
+  TokenList l1, l2;
+  Result r;
+  Writer out(&r.output), console(&r.console);
+  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console);
+  out.flush();
+  console.flush();
+  return r;
+}
+
+const std::string long_line(int last) {
+  std::string s;
+  for (int i = 0; i < 149; ++i) s += std::to_string(i) + ",";
+  return s + std::to_string(last) + "\n";
+}
+
+TEST(Morph, Scenes) {
+  static const struct {
+    std::string a, b, output, console;
+  } cases[] = {
+      {"sphere { <0, 1, 2>, 0.5 }\n// c\ncamera {\n",
+       "sphere { <0, 1, 3>, 0.5 }\n// d\ncamera {\n",
+       "sphere{<0,1, (2.000000+(3.000000-2.000000)*clock) >,0.5}\ncamera{\n",
+       "2.000000 -> 3.000000 ..\n"},
+      {"a {\n  b 1\n}\n", "a {\n  b 1\n}\n", "a {\n  b 1\n}\n", ""},
+      // a blank line in one input only is passed over
+      {"x 1\n\ny 2\n", "x 1\ny 3\n",
+       "x 1\ny (2.000000+(3.000000-2.000000)*clock) \n",
+       "2.000000 -> 3.000000 ..\n"},
+      {"a 1\n\nb 2\n", "a 1\nb 2\n", "a 1\nb 2\n", ""},
+      // a blank line in both is copied
+      {"a\n\nb 1\n", "a\n\nb 2\n",
+       "a\n\nb (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"},
+      {"x 1 // a\n", "x 1 // b\n", "x 1\n", ""},
+      {"1.0\n", "1\n", " (1.000000+(1.000000-1.000000)*clock) \n",
+       "1.000000 -> 1.000000 ..\n"},
+      {"54.88\n", "-60\n", " (54.880000+(-60.000000-54.880000)*clock) \n",
+       "54.880000 -> -60.000000 ..\n"},
+      // mismatches end the line, not the run
+      {"color Red\nx 1\n", "color Blue\nx 2\n",
+       "color\nx (1.000000+(2.000000-1.000000)*clock) \n",
+       "CANT INTERPOLATE NON NUMERICS..\n1.000000 -> 2.000000 ..\n"},
+      {"rotate 5 y\n", "rotate x y\n", "rotate\n",
+       "Tokens differnt type..\ntok[1]=[2]to[1]= 5 to x\n"},
+      {"x 1-2 3\n", "x 1-3 4\n", "x\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x -\n", "x .\n", "x\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 1" + std::string(400, '0') + "\n", "x 2\n", "x\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      // a count mismatch ends the run
+      {"a 1\nbox { <1,2,3> }\nc\n", "a 1\nbox { <1,2> }\nc\n", "a 1\n",
+       "Different number of tokens in (next significant) line...\n"
+       " box { <1,2,3> }\n has 10 tokens..\n box { <1,2> }\n has 8 tokens..\n"},
+      {"x 1\n// a\n", "x 2\n// b\ny 3\n",
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"
+       "Different number of tokens in (next significant) line...\n"
+       "  has 0 tokens..\n y 3\n has 2 tokens..\n"},
+      // inputs of different lengths: the longer one's next line is reported
+      {"a 1\n", "a 1\nb 2\nc 3\n", "a 1\n",
+       "Different number of tokens in (next significant) line...\n"
+       "  has 0 tokens..\n b 2\n has 2 tokens..\n"},
+      {"a 1\nb 2\n", "a 1\n", "a 1\n",
+       "Different number of tokens in (next significant) line...\n"
+       " b 2\n has 2 tokens..\n  has 0 tokens..\n"},
+      {"a 1\n", "a 1\n\n// end\n", "a 1\n\n", ""},
+      // both end in differing comments: a lone line feed
+      {"a\n// x\n", "a\n// y\n", "a\n\n", ""},
+      // last lines without line feed
+      {"a\nb", "a\nb", "a\nb", ""},
+      {"a 1", "a 2", "a (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"},
+      {"b 2\n", "b 2", "b 2\n", ""},
+      {"a 1\n// x\nb 2", "a 1\n// y\nb 3",
+       "a 1\nb (2.000000+(3.000000-2.000000)*clock) \n",
+       "2.000000 -> 3.000000 ..\n"},
+      // warnings: first side's lines, then the second's, then the walk
+      {"a+1\n", "a+2\n", "a+ (1.000000+(2.000000-1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 1=43\nParse Warning: NULL found @ 1=43\n"
+       "1.000000 -> 2.000000 ..\n"},
+      {"a+1\n", "ab+2\n", "\n",
+       "Parse Warning: NULL found @ 1=43\nParse Warning: NULL found @ 2=43\n"
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      // white space kept between words and numbers and inside strings
+      {"rotate 30 scale 2\n", "rotate 30 scale 3\n",
+       "rotate 30 scale (2.000000+(3.000000-2.000000)*clock) \n",
+       "2.000000 -> 3.000000 ..\n"},
+      {"color rgb <1,0,0> // red\n", "color rgb <1,0,0> // rot\n",
+       "color rgb<1,0,0>\n", ""},
+      {"a + b x1 //\n", "a + b x1 // \n", "a + b x1\n",
+       "Parse Warning: NULL found @ 2=43\nParse Warning: NULL found @ 2=43\n"},
+      {"text { ttf \"timrom.ttf\" \"target: enemy  base\" 0.1, 0 }\n",
+       "text { ttf \"timrom.ttf\" \"target: enemy  base\" 0.2, 0 }\n",
+       "text{ttf \"timrom.ttf\" \"target: enemy  base\""
+       " (0.100000+(0.200000-0.100000)*clock) ,0}\n",
+       "Parse Warning: NULL found @ 31=58\nParse Warning: NULL found @ 31=58\n"
+       "0.100000 -> 0.200000 ..\n"},
+      // a leading minus that subtracts keeps a plus before the expression
+      {"x=rand(S) -0.5\n", "x=rand(S) -0.25\n",
+       "x=rand(S)+ (-0.500000+(-0.250000--0.500000)*clock) \n",
+       "-0.500000 -> -0.250000 ..\n"},
+      {"rotate -45\n", "rotate 45\n",
+       "rotate+ (-45.000000+(45.000000--45.000000)*clock) \n",
+       "-45.000000 -> 45.000000 ..\n"},
+      {"-1 2\n", "-2 2\n", "+ (-1.000000+(-2.000000--1.000000)*clock) 2\n",
+       "-1.000000 -> -2.000000 ..\n"},
+      {"<1,-2> =-1 (-1\n", "<1,-3> =-2 (-2\n",
+       "<1, (-2.000000+(-3.000000--2.000000)*clock) >="
+       " (-1.000000+(-2.000000--1.000000)*clock) ("
+       " (-1.000000+(-2.000000--1.000000)*clock) \n",
+       "-2.000000 -> -3.000000 ..\n-1.000000 -> -2.000000 ..\n"
+       "-1.000000 -> -2.000000 ..\n"},
+      // no limit on tokens a line
+      {long_line(1), long_line(2),
+       long_line(0).substr(0, long_line(0).size() - 2) +
+           " (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"},
+  };
+  for (const auto& c : cases) {
+    Result r = morph(c.a, c.b);
+    EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b;
+    EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b;
+    // With output off the console says the same.
+    EXPECT_EQ(morph(c.a, c.b, false).console, c.console) << c.a;
+  }
+}
+
+}  // namespace
+}  // namespace scenetween

@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "morph/number.hpp"
+
+namespace scenetween {
+namespace {
+
+std::string format(double v) {
+  char buf[number_text_max];
+  return std::string(buf, format_number(v, buf));
+}
+
+// Exact reference: the C library prints the decimal expansion of a double
+// exactly, and with as many decimals as its last bit needs it does not
+// round; round that to six decimals, halves away from zero.
+std::string reference(double v) {
+  if (v == 0) return "0.000000";
+  int decimals = std::clamp(52 - std::ilogb(v), 7, 1074);
+  static char buf[1500];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
+  std::string s = buf;
+  std::size_t point = s.find('.');
+  bool up = s[point + 7] >= '5';
+  s.resize(point + 7);
+  for (std::size_t i = s.size(); up && i-- > 0;) {
+    if (s[i] == '.') continue;
+    if (s[i] == '9') {
+      s[i] = '0';
+    } else {
+      ++s[i];
+      up = false;
+    }
+  }
+  if (up) s.insert(s.begin(), '1');
+  return (v < 0 ? "-" : "") + s;
+}
+
+TEST(Number, Parse) {
+  static const struct {
+    std::string text;
+    double value;
+  } good[] = {
+      {"1", 1},           {"-.5", -0.5},     {".5", 0.5},
+      {"1.", 1},          {"1.0", 1},        {"-0", -0.0},
+      {"007", 7},         {"54.88", 54.88},  {"-1.25", -1.25},
+      {"0." + std::string(400, '0') + "1", 0},  // too small: zero
+  };
+  for (const auto& c : good) {
+    double v = 12345;
+    EXPECT_TRUE(parse_number(c.text, v)) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+  static const std::string bad[] = {
+      "",   "-",    ".",      "-.",   "1-2", "1.2.3",
+      "--1", "+1",  "1e5",   " 1",   "1 ",  "1" + std::string(400, '0'),
+  };
+  for (const auto& text : bad) {
+    double v;
+    EXPECT_FALSE(parse_number(text, v)) << text;
+  }
+}
+
+TEST(Number, Format) {
+  static const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {2, "2.000000"},          {0.5, "0.500000"},
+      {-1.25, "-1.250000"},     {0.1, "0.100000"},
+      {0.0, "0.000000"},        {-0.0, "0.000000"},
+      {-0.0000001, "-0.000000"}, {0.0078125, "0.007813"},  // a tie: away from 0
+      {-0.0078125, "-0.007813"}, {2.5 / 1048576 / 4, "0.000001"},
+      {54.88, "54.880000"},     {0.99999949, "0.999999"},
+      {1e15 + 0.5, "1000000000000000.500000"},
+      {123456789012345678.0, "123456789012345680.000000"},
+      {DBL_TRUE_MIN, "0.000000"}, {-DBL_TRUE_MIN, "-0.000000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format(c.value), c.text) << c.text;
+  // Large values print with all their exact digits.
+  for (double v : {1e22, 1e23, 3.0e38, 1e300, -DBL_MAX, 0x1p75, 0x1p74})
+    EXPECT_EQ(format(v), reference(v)) << v;
+}
+
+TEST(Number, FormatMatchesExactReference) {
+  std::mt19937_64 rng(20261222);
+  std::uniform_int_distribution<int> scale(-30, 60);
+  auto check = [](double v) { ASSERT_EQ(format(v), reference(v)) << v; };
+  for (int i = 0; i < 200000; ++i) {
+    // Random bit patterns over every exponent, and values of the sizes
+    // that occur in scenes.
+    double v;
+    std::uint64_t bits = rng();
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) check(v);
+    check(std::ldexp(static_cast<double>(rng() >> 11), scale(rng) - 53));
+    // The only exact halves of a sixth decimal are the odd multiples of
+    // 1/128; they and their neighbours.
+    double tie = static_cast<double>(2 * (rng() % (1ull << 44)) + 1) / 128;
+    for (double t : {tie, -tie, std::nextafter(tie, 0), std::nextafter(tie, 1e300)})
+      check(t);
+  }
+}
+
+}  // namespace
+}  // namespace scenetween

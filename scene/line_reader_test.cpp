@@ -1,0 +1,103 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scene/tokens.hpp"
+
+namespace scenetween {
+namespace {
+
+// Reads every line of text, in chunks of the given size through a buffer
+// of the given size; each line is followed by "|" and, on the call that
+// shows end of input, "$".
+std::string read_all(const std::string& text, std::size_t chunk = 1 << 20,
+                     std::size_t buffer = 1 << 18) {
+  StringSource source(text, chunk);
+  SceneInput in(source, buffer);
+  SceneLine line;
+  std::string got;
+  for (int calls = 0; calls < 1000; ++calls) {
+    read_scene_line(in, line);
+    got += std::string(line.text) + "|";
+    if (in.eof()) return got + "$";
+  }
+  return got + "(no end)";
+}
+
+TEST(LineReader, Lines) {
+  static const struct {
+    std::string text;
+    std::string lines;
+  } cases[] = {
+      {"a\nb\n", "a\n|b\n||$"},
+      {"a\nb", "a\n|b|$"},
+      {"", "|$"},
+      {std::string("a\0b\n", 4), "ab\n||$"},
+      {std::string(3, '\0'), "|$"},
+      // text mode: CR LF reads as LF, a lone CR stays
+      {"a\r\nb\r\n", "a\n|b\n||$"},
+      {"a\rb\r", "a\rb\r|$"},
+      {"\r\r\n", "\r\n||$"},
+      {std::string("a\r\0\n", 4), "a\r\n||$"},
+      // 0x1A ends the input like its physical end
+      {"a\nb\x1a" "c\nd\n", "a\n|b|$"},
+      {"a\n\x1a", "a\n||$"},
+      {"a\r\x1a\n", "a\r|$"},
+      {"\x1a", "|$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_all(c.text), c.lines) << c.text;
+    // The same, one byte a read: conversions must hold across chunk edges.
+    EXPECT_EQ(read_all(c.text, 1, 2), c.lines) << c.text;
+  }
+}
+
+TEST(LineReader, CallAfterEndGivesEmptyLine) {
+  StringSource source("x");
+  SceneInput in(source);
+  SceneLine line;
+  read_scene_line(in, line);
+  EXPECT_EQ(line.text, "x");
+  EXPECT_TRUE(in.eof());
+  read_scene_line(in, line);
+  EXPECT_EQ(line.text, "");
+  EXPECT_TRUE(in.eof());
+}
+
+TEST(LineReader, LineLongerThanBufferIsWhole) {
+  std::string longline(100000, 'x');
+  EXPECT_EQ(read_all(longline + "\r\nb\n", 4096, 1000),
+            longline + "\n|b\n||$");
+}
+
+// A source that gives some bytes, then fails.
+class FailingSource : public ByteSource {
+ public:
+  long read(char* buf, std::size_t n) override {
+    if (done_) return -1;
+    done_ = true;
+    std::string_view part = "ab\ncd";
+    part.copy(buf, std::min(n, part.size()));
+    return static_cast<long>(std::min(n, part.size()));
+  }
+
+ private:
+  bool done_ = false;
+};
+
+TEST(LineReader, ReadErrorKeepsWhatWasRead) {
+  FailingSource source;
+  SceneInput in(source);
+  SceneLine line;
+  read_scene_line(in, line);
+  EXPECT_EQ(line.text, "ab\n");
+  EXPECT_FALSE(in.ended());
+  read_scene_line(in, line);
+  EXPECT_EQ(line.text, "cd");
+  EXPECT_TRUE(in.error());
+  EXPECT_FALSE(in.eof());
+}
+
+}  // namespace
+}  // namespace scenetween

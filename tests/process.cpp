@@ -1,0 +1,78 @@
+#include "tests/process.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace scenetween::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "scenetween.XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& text) const {
+  std::ofstream(file(name), std::ios::binary) << text;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
+             const std::string& input, Stdin mode) {
+  TempDir io;
+  io.write("stdin", input);
+  std::string out_path = io.file("stdout");
+  std::string in_path = io.file("stdin");
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal from here on
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    close(out);
+    if (mode == Stdin::closed) {
+      close(0);
+    } else {
+      int in = open(in_path.c_str(), O_RDONLY);
+      dup2(in, 0);
+      close(in);
+    }
+    alarm(60);
+    std::vector<char*> argv;
+    std::string bin = SCENETWEEN_BIN;
+    argv.push_back(bin.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  Outcome r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.output = io.read("stdout");
+  return r;
+}
+
+}  // namespace scenetween::testing

@@ -1,0 +1,36 @@
+// Runs the built tool as a user would, but without a controlling
+// terminal, so its key wait ends at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scenetween::testing {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct Outcome {
+  int status = -1;     // exit status, or -1 if it did not exit normally
+  std::string output;  // standard output and standard error
+};
+
+enum class Stdin { text, closed };
+
+// Runs the tool with args in folder cwd, in a new session, standard input
+// fed from input (or closed). A run that hangs is killed after a minute.
+Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
+             const std::string& input = "", Stdin mode = Stdin::text);
+
+}  // namespace scenetween::testing
