@@ -1,6 +1,7 @@
 #include "morph/morph.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "morph/number.hpp"
 
@@ -36,6 +37,11 @@ void report_counts(const Side (&sides)[2], Writer& console) {
   }
 }
 
+char* append(char* o, std::string_view s) {
+  std::memcpy(o, s.data(), s.size());
+  return o + s.size();
+}
+
 // Classes between which a space must stay, or two tokens would run into
 // one name or number.
 bool needs_space(CharClass c) { return c == Word || c == Number || c == Other; }
@@ -65,16 +71,20 @@ class MergedLine {
     last_class_ = t.cls;
   }
 
+  // " (a+(b-a)*clock) ", after a "+" when the number subtracts.
   void expression(std::string_view a, std::string_view b, bool plus) {
     if (!out_) return;
-    if (plus) out_->put('+');
-    out_->put(" (");
-    out_->put(a);
-    out_->put("+(");
-    out_->put(b);
-    out_->put('-');
-    out_->put(a);
-    out_->put(")*clock) ");
+    char* start = out_->room(3 * number_text_max + 16);
+    char* o = start;
+    if (plus) *o++ = '+';
+    o = append(o, " (");
+    o = append(o, a);
+    o = append(o, "+(");
+    o = append(o, b);
+    *o++ = '-';
+    o = append(o, a);
+    o = append(o, ")*clock) ");
+    out_->commit(static_cast<std::size_t>(o - start));
     last_is_token_ = false;
   }
 
@@ -108,19 +118,23 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
       console.put('\n');
       break;
     }
-    double a, b;
-    if (t1[p].cls != Number || !parse_number(t1[p].text, a) ||
-        !parse_number(t2[p].text, b)) {
+    char a_text[number_text_max], b_text[number_text_max];
+    std::size_t a_len = 0, b_len = 0;
+    if (t1[p].cls == Number) {
+      a_len = format_token_number(t1[p].text, a_text);
+      b_len = format_token_number(t2[p].text, b_text);
+    }
+    if (a_len == 0 || b_len == 0) {
       console.put("CANT INTERPOLATE NON NUMERICS..\n");
       break;
     }
-    char a_text[number_text_max], b_text[number_text_max];
-    std::string_view as(a_text, format_number(a, a_text));
-    std::string_view bs(b_text, format_number(b, b_text));
-    console.put(as);
-    console.put(" -> ");
-    console.put(bs);
-    console.put(" ..\n");
+    std::string_view as(a_text, a_len), bs(b_text, b_len);
+    char* start = console.room(2 * number_text_max + 16);
+    char* o = append(start, as);
+    o = append(o, " -> ");
+    o = append(o, bs);
+    o = append(o, " ..\n");
+    console.commit(static_cast<std::size_t>(o - start));
     bool plus = t1[p].text[0] == '-' && (p == 0 || ends_operand(t1[p - 1].cls));
     merged.expression(as, bs, plus);
     ++p;

@@ -2,8 +2,13 @@
 // for e < 0 the value times 10^6 is m * 10^6 / 2^-e, and m * 10^6 < 2^73
 // fits 128 bits, so rounding to six decimals is one shift and one compare.
 // Integers too wide for 128 bits take a slow exact path.
+//
+// A decimal x with at most 6 decimals and at most 9 digits before the point
+// needs no arithmetic at all: the double nearest x is within |x| * 2^-53 of
+// it, far less than half a unit of the sixth decimal, so it prints as x.
 #include "morph/number.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -146,6 +151,42 @@ std::size_t format_number(double v, char* out) {
     frac /= 10;
   }
   return static_cast<std::size_t>(p + 6 - out);
+}
+
+std::size_t format_token_number(std::string_view text, char* out) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* whole = p;
+  while (p < end && is_digit(*p)) ++p;
+  const char* whole_end = p;
+  const char* frac = p;
+  if (p < end && *p == '.') frac = ++p;
+  while (p < end && is_digit(*p)) ++p;
+  const char* frac_end = p;
+  if (p != end || (whole == whole_end && frac == frac_end)) return 0;
+
+  while (whole < whole_end && *whole == '0') ++whole;
+  auto whole_len = static_cast<std::size_t>(whole_end - whole);
+  auto frac_len = static_cast<std::size_t>(frac_end - frac);
+  if (whole_len > 9 || frac_len > 6) {
+    double v;
+    return parse_number(text, v) ? format_number(v, out) : 0;
+  }
+  bool zero = whole_len == 0 && std::all_of(frac, frac_end, [](char c) { return c == '0'; });
+  char* o = out;
+  if (negative && !zero) *o++ = '-';
+  if (whole_len == 0) {
+    *o++ = '0';
+  } else {
+    std::memcpy(o, whole, whole_len);
+    o += whole_len;
+  }
+  *o++ = '.';
+  std::memcpy(o, frac, frac_len);
+  std::memset(o + frac_len, '0', 6 - frac_len);
+  return static_cast<std::size_t>(o + 6 - out);
 }
 
 }  // namespace scenetween

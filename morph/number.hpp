@@ -20,4 +20,9 @@ constexpr std::size_t number_text_max = 330;
 // length. v must be finite. out must hold number_text_max bytes.
 std::size_t format_number(double v, char* out);
 
+// Writes the number of a Number token's text as format_number prints the
+// value parse_number gives; 0 when parse_number refuses the text. Short
+// decimals, the usual case, are printed from their digits directly.
+std::size_t format_token_number(std::string_view text, char* out);
+
 }  // namespace scenetween

@@ -109,5 +109,29 @@ TEST(Number, FormatMatchesExactReference) {
   }
 }
 
+TEST(Number, TokenTextPrintsAsItsValue) {
+  // The digit-copying path must agree with parse and print on every text.
+  std::mt19937_64 rng(7);
+  const char digits[] = "0123456789";
+  for (int i = 0; i < 300000; ++i) {
+    std::string t;
+    if (rng() % 3 == 0) t += '-';
+    int whole = static_cast<int>(rng() % 13), frac = static_cast<int>(rng() % 10);
+    bool zeros = rng() % 4 == 0;  // runs of zeros: -0, 0.000, 000.5
+    for (int d = 0; d < whole; ++d) t += zeros ? '0' : digits[rng() % 10];
+    if (rng() % 5 != 0) t += '.';
+    for (int d = 0; d < frac; ++d) t += zeros && d < frac - 1 ? '0' : digits[rng() % 10];
+    if (rng() % 50 == 0) t.insert(rng() % (t.size() + 1), 1, "-.x"[rng() % 3]);
+    char got[number_text_max];
+    std::size_t len = format_token_number(t, got);
+    double v;
+    if (parse_number(t, v)) {
+      ASSERT_EQ(std::string(got, len), format(v)) << t;
+    } else {
+      ASSERT_EQ(len, 0u) << t;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scenetween

@@ -6,8 +6,10 @@ namespace {
 
 constexpr signed char O = Other, B = Blank, W = Word, N = Number;
 
+}  // namespace
+
 // Rows of 16 bytes; 0x80-0xFF are all Other.
-constexpr signed char class_table[256] = {
+const signed char char_class_table[256] = {
     // 0x00-0x0F: controls, tab (09) and line feed (0A) blank
     O, O, O, O, O, O, O, O, O, B, B, O, O, O, O, O,
     // 0x10-0x1F: controls
@@ -24,7 +26,7 @@ constexpr signed char class_table[256] = {
     O, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W,
     //  p  q  r  s  t  u  v  w  x  y  z  {  |  }  ~ DEL
     W, W, W, W, W, W, W, W, W, W, W, 5, O, 6, O, O,
-    // 0x80-0xFF: Other (zero-initialised would be Blank, so spelled out)
+    // 0x80-0xFF
     O, O, O, O, O, O, O, O, O, O, O, O, O, O, O, O,
     O, O, O, O, O, O, O, O, O, O, O, O, O, O, O, O,
     O, O, O, O, O, O, O, O, O, O, O, O, O, O, O, O,
@@ -34,11 +36,5 @@ constexpr signed char class_table[256] = {
     O, O, O, O, O, O, O, O, O, O, O, O, O, O, O, O,
     O, O, O, O, O, O, O, O, O, O, O, O, O, O, O, O,
 };
-
-}  // namespace
-
-CharClass classify_char(char c) {
-  return static_cast<CharClass>(class_table[static_cast<unsigned char>(c)]);
-}
 
 }  // namespace scenetween

@@ -18,41 +18,38 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
                           Writer& console) {
   auto& out = list.tokens;
   out.clear();
-  if (text.empty()) return 0;
-
-  // The pending token is text[start, j) of class cls; space is the white
-  // space run that stood before it.
-  std::size_t start = 0;
-  CharClass cls = classify_char(text[0]);
-  if (cls == Other) warn(console, 0, text[0]);
-  std::string_view space;
-  auto store = [&](std::size_t end) {
-    std::string_view run = text.substr(start, end - start);
-    if (cls == Blank) {
-      space = run;
+  const char* s = text.data();
+  std::size_t n = text.size();
+  std::string_view space;  // the white space before the next token
+  std::size_t i = 0;
+  while (i < n) {
+    // The run of characters of one class that starts at i.
+    std::size_t start = i;
+    CharClass cls = classify_char(s[i]);
+    if (cls == Other) {
+      for (; i < n && classify_char(s[i]) == Other; ++i) warn(console, i, s[i]);
+    } else if (cls == Word) {
+      // Slash is a Word character, so '//' can only occur inside a Word
+      // run: the rest of the line is a comment, and what stands before the
+      // first slash is kept.
+      for (; i < n && classify_char(s[i]) == Word; ++i) {
+        if (s[i] == '/' && i > start && s[i - 1] == '/') {
+          if (i - 1 > start)
+            out.push_back(Token{Word, text.substr(start, i - 1 - start), space});
+          return out.size();
+        }
+      }
     } else {
-      out.push_back(Token{cls, run, space});
+      while (++i < n && classify_char(s[i]) == cls) {
+      }
+    }
+    if (cls == Blank) {
+      space = text.substr(start, i - start);
+    } else {
+      out.push_back(Token{cls, text.substr(start, i - start), space});
       space = {};
     }
-  };
-
-  for (std::size_t j = 1; j < text.size(); ++j) {
-    char c = text[j];
-    if (c == '/' && text[j - 1] == '/') {
-      // A comment. The pending token is a Word run ending in the first
-      // slash; what stands before that slash is kept.
-      if (j - 1 > start) store(j - 1);
-      return out.size();
-    }
-    CharClass k = classify_char(c);
-    if (k == Other) warn(console, j, c);
-    if (k != cls) {
-      store(j);
-      start = j;
-      cls = k;
-    }
   }
-  store(text.size());
   return out.size();
 }
 

@@ -29,8 +29,13 @@ enum CharClass : int {
   Equals = 10,       // =
 };
 
-// The class of byte c by the table in char_class.cpp.
-CharClass classify_char(char c);
+// The class of every byte, indexed as unsigned (char_class.cpp).
+extern const signed char char_class_table[256];
+
+// The class of byte c.
+inline CharClass classify_char(char c) {
+  return static_cast<CharClass>(char_class_table[static_cast<unsigned char>(c)]);
+}
 
 // One token of a line. text and space point into the tokenized line and
 // stay valid while that text is unchanged; space is the run of white

@@ -5,9 +5,9 @@
 namespace scenetween {
 
 Writer::Writer(std::FILE* file, std::size_t buffer_size)
-    : file_(file), buf_(buffer_size < 64 ? 64 : buffer_size) {}
+    : file_(file), buf_(buffer_size < 8192 ? 8192 : buffer_size) {}
 
-Writer::Writer(std::string* text) : text_(text), buf_(1 << 12) {}
+Writer::Writer(std::string* text) : text_(text), buf_(8192) {}
 
 void Writer::put_int(long long v) {
   char digits[24];

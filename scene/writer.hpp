@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,23 @@ class Writer {
 
   void put(std::string_view s) {
     if (s.size() <= buf_.size() - len_) {
-      s.copy(buf_.data() + len_, s.size());
+      std::memcpy(buf_.data() + len_, s.data(), s.size());
       len_ += s.size();
     } else {
       put_long(s);
     }
     if (line_flush_ && s.find('\n') != s.npos) flush();
+  }
+
+  // Room for n bytes written in place, n at most 4096; then commit the
+  // bytes actually written.
+  char* room(std::size_t n) {
+    if (n > buf_.size() - len_) flush();
+    return buf_.data() + len_;
+  }
+  void commit(std::size_t n) {
+    len_ += n;
+    if (line_flush_) flush();
   }
   void put(char c) { put(std::string_view(&c, 1)); }
   // Writes v in decimal.
