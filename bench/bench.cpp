@@ -4,7 +4,9 @@
 //   scenetween_bench [MEGABYTES] [RUNS]     (defaults 64 and 5)
 //
 // For each pair it prints the median seconds, MB/s of input, interpolations
-// per second and peak memory of the tool, and the times of cmp and cp.
+// per second and peak memory of the tool, the times of cmp and cp on the
+// same files, and the tool's time over theirs. (cmp stops at the first
+// difference, so that ratio means something for the identical pair only.)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   } pairs[] = {{"identical", Kind::identical},
                {"all differ", Kind::all_differ},
                {"typical edit", Kind::typical_edit}};
+  double identical_seconds = 0;
   for (const auto& p : pairs) {
     long differ = generate(dir / "a.pov", dir / "b.pov", mb << 20, p.kind);
     double in_mb = static_cast<double>(fs::file_size(dir / "a.pov") +
@@ -150,6 +153,9 @@ int main(int argc, char** argv) {
     std::string console = (dir / "console.txt").string();
     std::vector<Measure> tool_m, cmp_m, cp_m;
     for (int i = 0; i < runs; ++i) {
+      // Both writers start without a target file to empty.
+      fs::remove(dir / "out.pov");
+      fs::remove(dir / "copy.pov");
       tool_m.push_back(run({tool, "list.txt"}, dir, console));
       cmp_m.push_back(run({"cmp", "-s", "a.pov", "b.pov"}, dir, "/dev/null"));
       cp_m.push_back(run({"cp", "a.pov", "copy.pov"}, dir, "/dev/null"));
@@ -159,6 +165,9 @@ int main(int argc, char** argv) {
                 t.seconds, in_mb / t.seconds, differ / t.seconds,
                 t.peak_kib / 1024.0, c.seconds, k.seconds,
                 t.seconds / (c.seconds + k.seconds));
+    if (p.kind == Kind::identical) identical_seconds = t.seconds;
+    if (p.kind == Kind::typical_edit)
+      std::printf("typical edit / identical: %.2f\n", t.seconds / identical_seconds);
   }
   fs::remove_all(dir);
   return 0;

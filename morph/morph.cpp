@@ -1,6 +1,7 @@
 #include "morph/morph.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "morph/number.hpp"
@@ -38,8 +39,28 @@ void report_counts(const Side (&sides)[2], Writer& console) {
 }
 
 char* append(char* o, std::string_view s) {
-  std::memcpy(o, s.data(), s.size());
+  copy_short(o, s.data(), s.size());
   return o + s.size();
+}
+
+// a == b, without a library call for the short texts of tokens.
+bool same_text(std::string_view a, std::string_view b) {
+  std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(&x[0], a.data(), 8);
+    std::memcpy(&x[1], a.data() + n - 8, 8);
+    std::memcpy(&y[0], b.data(), 8);
+    std::memcpy(&y[1], b.data() + n - 8, 8);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return a == b;
 }
 
 // Classes between which a space must stay, or two tokens would run into
@@ -102,7 +123,7 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
   MergedLine merged(out);
   std::size_t p = 0;
   for (;;) {
-    while (p < s1.count && t1[p].text == t2[p].text) merged.token(t1[p++]);
+    while (p < s1.count && same_text(t1[p].text, t2[p].text)) merged.token(t1[p++]);
     if (p == s1.count) break;
     if (t1[p].cls != t2[p].cls) {
       console.put("Tokens differnt type..\ntok[");

@@ -8,6 +8,8 @@
 // it, far less than half a unit of the sixth decimal, so it prints as x.
 #include "morph/number.hpp"
 
+#include "scene/writer.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -158,14 +160,18 @@ std::size_t format_token_number(std::string_view text, char* out) {
   const char* end = p + text.size();
   bool negative = p < end && *p == '-';
   if (negative) ++p;
+  // One pass: digits and at most one point.
+  const char* point = nullptr;
+  for (const char* q = p; q < end; ++q) {
+    if (is_digit(*q)) continue;
+    if (*q != '.' || point) return 0;
+    point = q;
+  }
   const char* whole = p;
-  while (p < end && is_digit(*p)) ++p;
-  const char* whole_end = p;
-  const char* frac = p;
-  if (p < end && *p == '.') frac = ++p;
-  while (p < end && is_digit(*p)) ++p;
-  const char* frac_end = p;
-  if (p != end || (whole == whole_end && frac == frac_end)) return 0;
+  const char* whole_end = point ? point : end;
+  const char* frac = point ? point + 1 : end;
+  const char* frac_end = end;
+  if (whole == whole_end && frac == frac_end) return 0;
 
   while (whole < whole_end && *whole == '0') ++whole;
   auto whole_len = static_cast<std::size_t>(whole_end - whole);
@@ -180,12 +186,12 @@ std::size_t format_token_number(std::string_view text, char* out) {
   if (whole_len == 0) {
     *o++ = '0';
   } else {
-    std::memcpy(o, whole, whole_len);
+    copy_short(o, whole, whole_len);
     o += whole_len;
   }
   *o++ = '.';
-  std::memcpy(o, frac, frac_len);
-  std::memset(o + frac_len, '0', 6 - frac_len);
+  std::memcpy(o, "000000", 6);
+  copy_short(o, frac, frac_len);
   return static_cast<std::size_t>(o + 6 - out);
 }
 

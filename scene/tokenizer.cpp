@@ -35,7 +35,7 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
       for (; i < n && classify_char(s[i]) == Word; ++i) {
         if (s[i] == '/' && i > start && s[i - 1] == '/') {
           if (i - 1 > start)
-            out.push_back(Token{Word, text.substr(start, i - 1 - start), space});
+            out.push_back(Token{Word, std::string_view(s + start, i - 1 - start), space});
           return out.size();
         }
       }
@@ -44,9 +44,9 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
       }
     }
     if (cls == Blank) {
-      space = text.substr(start, i - start);
+      space = std::string_view(s + start, i - start);
     } else {
-      out.push_back(Token{cls, text.substr(start, i - start), space});
+      out.push_back(Token{cls, std::string_view(s + start, i - start), space});
       space = {};
     }
   }

@@ -10,6 +10,22 @@
 
 namespace scenetween {
 
+// memcpy for the short texts of tokens and numbers: at most two fixed-size
+// moves, no call.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // Collects text in a large buffer and hands it on in big writes, to a file
 // or (for tests) to a string. A failed write is remembered; later writes
 // are dropped.
@@ -23,7 +39,7 @@ class Writer {
 
   void put(std::string_view s) {
     if (s.size() <= buf_.size() - len_) {
-      std::memcpy(buf_.data() + len_, s.data(), s.size());
+      copy_short(buf_.data() + len_, s.data(), s.size());
       len_ += s.size();
     } else {
       put_long(s);
