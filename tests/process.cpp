@@ -35,8 +35,8 @@ std::string TempDir::read(const std::string& name) const {
   return s.str();
 }
 
-Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
-             const std::string& input, Stdin mode) {
+Outcome run_program(const std::vector<std::string>& command, const std::string& cwd,
+                    const std::string& input, Stdin mode) {
   TempDir io;
   io.write("stdin", input);
   std::string out_path = io.file("stdout");
@@ -58,13 +58,11 @@ Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
       close(in);
     }
     alarm(60);
+    std::vector<std::string> copy = command;
     std::vector<char*> argv;
-    std::string bin = SCENETWEEN_BIN;
-    argv.push_back(bin.data());
-    std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(bin.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   Outcome r;
@@ -73,6 +71,13 @@ Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   r.output = io.read("stdout");
   return r;
+}
+
+Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
+             const std::string& input, Stdin mode) {
+  std::vector<std::string> command{SCENETWEEN_BIN};
+  command.insert(command.end(), args.begin(), args.end());
+  return run_program(command, cwd, input, mode);
 }
 
 }  // namespace scenetween::testing

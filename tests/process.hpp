@@ -28,8 +28,13 @@ struct Outcome {
 
 enum class Stdin { text, closed };
 
-// Runs the tool with args in folder cwd, in a new session, standard input
-// fed from input (or closed). A run that hangs is killed after a minute.
+// Runs command (its first word looked up in PATH) in folder cwd, in a new
+// session, standard input fed from input (or closed). A run that hangs is
+// killed after a minute.
+Outcome run_program(const std::vector<std::string>& command, const std::string& cwd,
+                    const std::string& input = "", Stdin mode = Stdin::text);
+
+// Runs the built tool with args, as run_program does.
 Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
              const std::string& input = "", Stdin mode = Stdin::text);
 
