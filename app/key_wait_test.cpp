@@ -47,6 +47,7 @@ bool same_settings(const termios& a, const termios& b) {
 }
 
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
+  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
   dir.write("b.pov", "x 2\n");
@@ -94,6 +95,7 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
 }
 
 TEST(KeyWait, TerminalRestoredWhenTerminated) {
+  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
   dir.write("list.txt", "a.pov a.pov\n");

@@ -50,7 +50,7 @@ TEST_F(RunTest, ListFile) {
             "opening a.pov..Ok..\nopening b.pov..Ok..\n"
             "opening o.pov..for outputOk..\n"
             "2.000000 -> 3.000000 ..\nDone..\n");
-  EXPECT_EQ(dir.read("o.pov"), merged);
+  EXPECT_EQ(dir.read("o.pov"), testing::tool_lines(merged));
 }
 
 TEST_F(RunTest, Prompts) {
@@ -93,7 +93,7 @@ TEST_F(RunTest, Prompts) {
     EXPECT_EQ(r.status, 1) << c.input;
     EXPECT_EQ(r.output, c.console) << c.input;
     if (c.output) {
-      EXPECT_EQ(dir.read(c.output), merged) << c.input;
+      EXPECT_EQ(dir.read(c.output), testing::tool_lines(merged)) << c.input;
     } else {
       EXPECT_FALSE(exists("out.pov") || exists("o.pov")) << c.input;
     }
@@ -161,7 +161,8 @@ TEST_F(RunTest, FailedWriteIsReported) {
 }
 
 TEST_F(RunTest, TextModeInputs) {
-  // CR LF reads as LF; 0x1A ends an input; the output has plain line feeds.
+  // CR LF reads as LF; 0x1A ends an input; the output has the platform's
+  // line ends.
   dir.write("crlf.pov", "a 1\r\nb 2\r\n");
   dir.write("lf.pov", "a 1\nb 3\n\x1a" "c 4\n");
   dir.write("list.txt", "crlf.pov lf.pov o.pov");
@@ -169,7 +170,8 @@ TEST_F(RunTest, TextModeInputs) {
   EXPECT_EQ(r.output,
             "opening list.txt..\nOk..\nopening crlf.pov..Ok..\nopening lf.pov..Ok..\n"
             "opening o.pov..for outputOk..\n2.000000 -> 3.000000 ..\nDone..\n");
-  EXPECT_EQ(dir.read("o.pov"), "a 1\nb (2.000000+(3.000000-2.000000)*clock) \n");
+  EXPECT_EQ(dir.read("o.pov"),
+            testing::tool_lines("a 1\nb (2.000000+(3.000000-2.000000)*clock) \n"));
   EXPECT_EQ(dir.read("crlf.pov"), "a 1\r\nb 2\r\n");
 }
 

@@ -73,11 +73,43 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
   return r;
 }
 
+std::vector<std::string> tool_command() {
+  const char* tool = std::getenv("SCENETWEEN_TOOL");
+  if (!tool || !*tool) return {SCENETWEEN_BIN};
+  std::vector<std::string> words;
+  std::istringstream in(tool);
+  for (std::string w; in >> w;) words.push_back(std::filesystem::absolute(w).string());
+  return words;
+}
+
+bool windows_tool() {
+  std::string last = tool_command().back();
+  return last.size() >= 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+std::string tool_lines(const std::string& text) {
+  if (!windows_tool()) return text;
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
 Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
              const std::string& input, Stdin mode) {
-  std::vector<std::string> command{SCENETWEEN_BIN};
+  std::vector<std::string> command = tool_command();
   command.insert(command.end(), args.begin(), args.end());
-  return run_program(command, cwd, input, mode);
+  Outcome r = run_program(command, cwd, input, mode);
+  if (windows_tool()) {  // the console in text mode: CR LF line ends
+    std::string lf;
+    for (std::size_t i = 0; i < r.output.size(); ++i)
+      if (!(r.output[i] == '\r' && i + 1 < r.output.size() && r.output[i + 1] == '\n'))
+        lf += r.output[i];
+    r.output = lf;
+  }
+  return r;
 }
 
 }  // namespace scenetween::testing

@@ -34,7 +34,18 @@ enum class Stdin { text, closed };
 Outcome run_program(const std::vector<std::string>& command, const std::string& cwd,
                     const std::string& input = "", Stdin mode = Stdin::text);
 
-// Runs the built tool with args, as run_program does.
+// The tool under test: the built binary, or the command that
+// SCENETWEEN_TOOL holds (words separated by spaces), such as
+// "/usr/lib/wine/wine64 build-win/scenetween.exe" for the Windows build.
+std::vector<std::string> tool_command();
+// True when the tool under test is a Windows executable.
+bool windows_tool();
+// Text with the line ends the tool writes to its output file: the text
+// itself, or with each line feed as CR LF on Windows.
+std::string tool_lines(const std::string& text);
+
+// Runs the tool under test with args, as run_program does. Its console
+// output is returned with plain line feeds on every platform.
 Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
              const std::string& input = "", Stdin mode = Stdin::text);
 
