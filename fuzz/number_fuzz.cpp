@@ -1,0 +1,30 @@
+// Fuzzes the number parser and printer: a text that parses prints as a
+// number that parses back to within half a unit of the sixth decimal.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "morph/number.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace scenetween;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  double v;
+  char printed[number_text_max];
+  std::size_t n = format_token_number(text, printed);
+  if (!parse_number(text, v)) {
+    if (n != 0) __builtin_trap();  // printed what does not parse
+    return 0;
+  }
+  // The token printer's fast path agrees with the exact printer.
+  char exact[number_text_max];
+  std::size_t m = format_number(v, exact);
+  if (n == 0 || std::string_view(printed, n) != std::string_view(exact, m)) __builtin_trap();
+  double back;
+  if (!parse_number(std::string_view(printed, n), back)) __builtin_trap();
+  // Half a unit of the sixth decimal, plus the rounding of back itself.
+  double tolerance = 0.5e-6 + std::abs(v) * 4e-16;
+  if (!(std::abs(back - v) <= tolerance)) __builtin_trap();
+  return 0;
+}
