@@ -1,6 +1,7 @@
 #include "tests/process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ std::string TempDir::read(const std::string& name) const {
 }
 
 Outcome run_program(const std::vector<std::string>& command, const std::string& cwd,
-                    const std::string& input, Stdin mode) {
+                    const std::string& input, Stdin mode, int user) {
   TempDir io;
   io.write("stdin", input);
   std::string out_path = io.file("stdout");
@@ -57,6 +58,8 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
       dup2(in, 0);
       close(in);
     }
+    if (user >= 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+      _exit(126);
     alarm(60);
     std::vector<std::string> copy = command;
     std::vector<char*> argv;
@@ -98,10 +101,10 @@ std::string tool_lines(const std::string& text) {
 }
 
 Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
-             const std::string& input, Stdin mode) {
+             const std::string& input, Stdin mode, int user) {
   std::vector<std::string> command = tool_command();
   command.insert(command.end(), args.begin(), args.end());
-  Outcome r = run_program(command, cwd, input, mode);
+  Outcome r = run_program(command, cwd, input, mode, user);
   if (windows_tool()) {  // the console in text mode: CR LF line ends
     std::string lf;
     for (std::size_t i = 0; i < r.output.size(); ++i)

@@ -31,8 +31,11 @@ enum class Stdin { text, closed };
 // Runs command (its first word looked up in PATH) in folder cwd, in a new
 // session, standard input fed from input (or closed). A run that hangs is
 // killed after a minute.
+// With user >= 0 the command runs as that user id (and group id), which
+// needs root.
 Outcome run_program(const std::vector<std::string>& command, const std::string& cwd,
-                    const std::string& input = "", Stdin mode = Stdin::text);
+                    const std::string& input = "", Stdin mode = Stdin::text,
+                    int user = -1);
 
 // The tool under test: the built binary, or the command that
 // SCENETWEEN_TOOL holds (words separated by spaces), such as
@@ -47,6 +50,6 @@ std::string tool_lines(const std::string& text);
 // Runs the tool under test with args, as run_program does. Its console
 // output is returned with plain line feeds on every platform.
 Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
-             const std::string& input = "", Stdin mode = Stdin::text);
+             const std::string& input = "", Stdin mode = Stdin::text, int user = -1);
 
 }  // namespace scenetween::testing

@@ -1,0 +1,242 @@
+// Broken and hostile inputs, end to end: each row gives the console text
+// expected, and the inputs must be byte for byte what they were.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/process.hpp"
+
+namespace scenetween {
+namespace {
+
+using testing::Outcome;
+using testing::Stdin;
+using testing::TempDir;
+
+// FNV-1a of a file's bytes, read in pieces so that big inputs stay cheap.
+std::uint64_t checksum(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t h = 1469598103934665603ull;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i)
+      h = (h ^ static_cast<unsigned char>(buf[i])) * 1099511628211ull;
+  }
+  return h;
+}
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::string warnings(std::size_t from, std::size_t count, int code) {
+  std::string s;
+  for (std::size_t i = 0; i < count; ++i)
+    s += "Parse Warning: NULL found @ " + std::to_string(from + i) + "=" +
+         std::to_string(code) + "\n";
+  return s;
+}
+
+const std::string opened = "opening list.txt..\nOk..\nopening a.pov..Ok..\n"
+                           "opening b.pov..Ok..\nopening o.pov..for outputOk..\n";
+const std::string counts_differ = "Different number of tokens in (next significant) line...\n";
+
+// What a row expects after the opening reports; unchecked when empty.
+struct Expected {
+  std::string console;
+  std::string output;  // o.pov
+  bool checked = true;
+};
+
+// A row writes a.pov and b.pov and says what to expect. The big texts are
+// made only when the row runs.
+struct Row {
+  const char* name;
+  std::function<Expected(const TempDir&)> make;
+};
+
+Expected pair(const TempDir& d, const std::string& a, const std::string& b, Expected e) {
+  d.write("a.pov", a);
+  d.write("b.pov", b);
+  return e;
+}
+
+const std::string x1 = "x 1\n";
+
+const Row input_rows[] = {
+    {"RandomBinary",
+     [](const TempDir& d) {
+       return pair(d, random_bytes(1 << 20, 1), random_bytes(1 << 20, 2), {"", "", false});
+     }},
+    {"OnlyNul",
+     [](const TempDir& d) {
+       return pair(d, std::string(1 << 20, '\0'), x1,
+                   {counts_differ + "  has 0 tokens..\n x 1\n has 2 tokens..\n", ""});
+     }},
+    {"OnlyCarriageReturns",
+     [](const TempDir& d) {
+       std::string crs(10000, '\r');
+       return pair(d, crs, x1,
+                   {warnings(0, 10000, 13) + counts_differ + " " + crs +
+                        " has 1 tokens..\n x 1\n has 2 tokens..\n",
+                    ""});
+     }},
+    {"OnlyEndOfFileBytes",
+     [](const TempDir& d) {
+       return pair(d, x1, std::string(1 << 20, '\x1a'),
+                   {counts_differ + " x 1\n has 2 tokens..\n  has 0 tokens..\n", ""});
+     }},
+    {"LineOf200MB",
+     [](const TempDir& d) {
+       std::string line(200u << 20, 'a');
+       return pair(d, line + "1\n", line + "2\n",
+                   {"1.000000 -> 2.000000 ..\n",
+                    line + " (1.000000+(2.000000-1.000000)*clock) \n"});
+     }},
+    {"HundredThousandTokens",
+     [](const TempDir& d) {
+       std::string a, b;
+       for (int i = 0; i < 100000; ++i) {
+         a += std::to_string(i) + " ";
+         b += std::to_string(i == 99998 ? 5 : i) + " ";
+       }
+       std::string out = a.substr(0, a.find(" 99998 ") + 1);
+       out += "(99998.000000+(5.000000-99998.000000)*clock) 99999\n";
+       return pair(d, a + "\n", b + "\n", {"99998.000000 -> 5.000000 ..\n", out});
+     }},
+    {"WhiteSpaceOf10MB",
+     [](const TempDir& d) {
+       std::string line = "x";
+       line.append(10u << 20, ' ').append("1\n");
+       return pair(d, line, "x 2\n",
+                   {"1.000000 -> 2.000000 ..\n", "x (1.000000+(2.000000-1.000000)*clock) \n"});
+     }},
+    {"HighBytes",  // bytes 0x80-0xFF: not UTF-8, and each one warned about
+     [](const TempDir& d) {
+       std::string high, warned;
+       for (int c = 0x80; c <= 0xFF; ++c) {
+         high += static_cast<char>(c);
+         warned += warnings(c - 0x80 + 5, 1, c - 256);
+       }
+       return pair(d, "name " + high + " 1\n", "name " + high + " 2\n",
+                   {warned + warned + "1.000000 -> 2.000000 ..\n",
+                    "name " + high + " (1.000000+(2.000000-1.000000)*clock) \n"});
+     }},
+    {"StartMuchLonger",
+     [](const TempDir& d) {
+       std::string tail;
+       for (int i = 0; i < 100000; ++i) tail += "y 2\n";
+       return pair(d, x1 + tail, x1,
+                   {counts_differ + " y 2\n has 2 tokens..\n  has 0 tokens..\n", x1});
+     }},
+    {"EndMuchLonger",
+     [](const TempDir& d) {
+       std::string tail;
+       for (int i = 0; i < 100000; ++i) tail += "y 2\n";
+       return pair(d, x1, x1 + tail,
+                   {counts_differ + "  has 0 tokens..\n y 2\n has 2 tokens..\n", x1});
+     }},
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class BadInput : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BadInput, ReportedAndInputsKept) {
+  TempDir dir;
+  const Expected row = GetParam().make(dir);
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  const std::uint64_t a = checksum(dir.file("a.pov")), b = checksum(dir.file("b.pov"));
+
+  Outcome r = testing::run_tool({"list.txt"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.output.substr(0, opened.size()), opened);
+  ASSERT_GE(r.output.size(), opened.size() + 7);
+  EXPECT_EQ(r.output.substr(r.output.size() - 7), "Done..\n");
+  if (row.checked) {
+    EXPECT_TRUE(r.output == opened + row.console + "Done..\n") << r.output.substr(0, 2000);
+    EXPECT_TRUE(dir.read("o.pov") == testing::tool_lines(row.output));
+  }
+  EXPECT_EQ(checksum(dir.file("a.pov")), a);
+  EXPECT_EQ(checksum(dir.file("b.pov")), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, ::testing::ValuesIn(input_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names: in a list file or typed at the prompts.
+TEST(BadNames, ListFilesAndAnswers) {
+  TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  const std::string prompts =
+      "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> ";
+  const std::string long_name(4000, 'n');
+  static const struct {
+    const char* name;
+    std::string list;  // the list file, if any
+    std::string answers;
+    std::string console;
+  } rows[] = {
+      // A 0x1A ends the list after one name: the prompts take over.
+      {"binary list", std::string("\x00\x01\xff\xfe a.pov\x1a b.pov o.pov", 24), "a.pov\nb.pov\n\n",
+       "opening list.txt..\nFAILED!\n" + prompts +
+           "opening a.pov..Ok..\nopening b.pov..Ok..\n1.000000 -> 2.000000 ..\nDone..\n"},
+      {"long input name", long_name + " b.pov o.pov", "",
+       "opening list.txt..\nOk..\nopening " + long_name + "..FAILED!\n"},
+      {"long output name", "a.pov b.pov " + long_name, "",
+       "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\nopening " +
+           long_name + "..for outputFAILED!\n"},
+      {"long answer", "", std::string(10000, 'q') + "\nb.pov\n\n",
+       prompts + "opening " + std::string(10000, 'q') + "..FAILED!\n"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args;
+    if (!row.list.empty()) {
+      dir.write("list.txt", row.list);
+      args.push_back("list.txt");
+    }
+    Outcome r = testing::run_tool(args, dir.path(), row.answers);
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_TRUE(r.output == row.console) << row.name << ": " << r.output.substr(0, 300);
+  }
+  EXPECT_EQ(dir.read("a.pov"), "x 1\n");
+  EXPECT_EQ(dir.read("b.pov"), "x 2\n");
+}
+
+TEST(BadNames, UnreadableInput) {
+  if (testing::windows_tool()) GTEST_SKIP() << "POSIX permissions";
+  TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("locked.pov", "x 2\n");
+  dir.write("list.txt", "a.pov locked.pov o.pov\n");
+  chmod(dir.file("locked.pov").c_str(), 0);
+  // Root reads anything: run as an unprivileged user then.
+  int user = -1;
+  if (geteuid() == 0) {
+    user = 65534;
+    chmod(dir.path().c_str(), 0777);
+  }
+  Outcome r = testing::run_tool({"list.txt"}, dir.path(), "", Stdin::text, user);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening locked.pov..FAILED!\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.pov")));
+  chmod(dir.file("locked.pov").c_str(), 0600);
+  EXPECT_EQ(dir.read("locked.pov"), "x 2\n");
+}
+
+}  // namespace
+}  // namespace scenetween
