@@ -33,7 +33,7 @@ File open_reported(const std::string& name, Writer& console) {
 
 int run_tool(int argc, char** argv, Writer& console) {
   TokenList lists[2];
-  for (TokenList& l : lists) l.tokens.reserve(100);
+  for (TokenList& l : lists) l.slots.resize(128);
 
   const char* presets[3] = {"t1.txt", "t2.txt", "out.pov"};
   std::string names[3] = {presets[0], presets[1], presets[2]};

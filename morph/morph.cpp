@@ -38,9 +38,20 @@ void report_counts(const Side (&sides)[2], Writer& console) {
   }
 }
 
-char* append(char* o, std::string_view s) {
-  copy_short(o, s.data(), s.size());
+// A printed number, from a buffer of number_text_max bytes: the common
+// short ones as one fixed 16-byte move (the room taken covers it).
+char* append_number(char* o, std::string_view s) {
+  if (s.size() <= 16)
+    std::memcpy(o, s.data(), 16);
+  else
+    std::memcpy(o, s.data(), s.size());
   return o + s.size();
+}
+
+template <std::size_t N>
+char* append_literal(char* o, const char (&s)[N]) {
+  std::memcpy(o, s, N - 1);
+  return o + N - 1;
 }
 
 // a == b, without a library call for the short texts of tokens.
@@ -98,13 +109,13 @@ class MergedLine {
     char* start = out_->room(3 * number_text_max + 16);
     char* o = start;
     if (plus) *o++ = '+';
-    o = append(o, " (");
-    o = append(o, a);
-    o = append(o, "+(");
-    o = append(o, b);
+    o = append_literal(o, " (");
+    o = append_number(o, a);
+    o = append_literal(o, "+(");
+    o = append_number(o, b);
     *o++ = '-';
-    o = append(o, a);
-    o = append(o, ")*clock) ");
+    o = append_number(o, a);
+    o = append_literal(o, ")*clock) ");
     out_->commit(static_cast<std::size_t>(o - start));
     last_is_token_ = false;
   }
@@ -151,10 +162,10 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     }
     std::string_view as(a_text, a_len), bs(b_text, b_len);
     char* start = console.room(2 * number_text_max + 16);
-    char* o = append(start, as);
-    o = append(o, " -> ");
-    o = append(o, bs);
-    o = append(o, " ..\n");
+    char* o = append_number(start, as);
+    o = append_literal(o, " -> ");
+    o = append_number(o, bs);
+    o = append_literal(o, " ..\n");
     console.commit(static_cast<std::size_t>(o - start));
     bool plus = t1[p].text[0] == '-' && (p == 0 || ends_operand(t1[p - 1].cls));
     merged.expression(as, bs, plus);

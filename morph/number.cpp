@@ -155,34 +155,121 @@ std::size_t format_number(double v, char* out) {
   return static_cast<std::size_t>(p + 6 - out);
 }
 
+namespace {
+
+// What one scan of a number's text (after its sign) finds.
+struct Scan {
+  std::size_t point;  // where the point is, or the length without one
+  bool nonzero;       // some digit is not '0'
+};
+
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t highs = 0x8080808080808080ull;
+
+// Scans eight bytes at once, in the way of the C library's string
+// functions: high bit of each byte of the result set for a digit or a point.
+// The bytes must all be below 0x80.
+std::uint64_t digit_bytes(std::uint64_t x) {
+  return (x + 0x50 * ones) & ~(x + 0x46 * ones) & highs;  // '0' <= b <= '9'
+}
+std::uint64_t point_bytes(std::uint64_t x) {
+  std::uint64_t y = x ^ ('.' * ones);
+  return ~((y + 0x7F * ones) | y) & highs;
+}
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// Checks one word of the scan: every byte a digit or a point, and
+// returns the point bytes; false when a byte is something else.
+bool scan_word(std::uint64_t x, std::uint64_t& points) {
+  if ((x & highs) != 0) return false;
+  points = point_bytes(x);
+  return (digit_bytes(x) | points) == highs;
+}
+
+// Whether a digit of word x, point bytes aside, is not '0'.
+bool nonzero_digits(std::uint64_t x, std::uint64_t points) {
+  return ((x ^ '0' * ones) & ~((points >> 7) * 0xFF)) != 0;
+}
+
+// The scan for 4 to 16 bytes, as one or two words; false when a byte is
+// neither a digit nor a point, or there is more than one point.
+// Little-endian: the first byte is the lowest; unused bytes read as '0'.
+bool scan_words(const char* p, std::size_t n, Scan& scan) {
+  if (n <= 8) {
+    std::uint64_t x;
+    if (n == 8) {
+      x = load8(p);
+    } else {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      x = (a | static_cast<std::uint64_t>(b) << (8 * (n - 4))) | ('0' * ones) << (8 * n);
+    }
+    std::uint64_t pl;
+    if (!scan_word(x, pl) || (pl & (pl - 1)) != 0) return false;
+    scan.point = pl ? static_cast<std::size_t>(std::countr_zero(pl)) / 8 : n;
+    scan.nonzero = nonzero_digits(x, pl);
+    return true;
+  }
+  std::uint64_t lo = load8(p);
+  std::uint64_t hi = load8(p + n - 8) >> (8 * (16 - n));  // bytes 8 to n-1
+  if (n < 16) hi |= ('0' * ones) << (8 * (n - 8));
+  std::uint64_t pl, ph;
+  if (!scan_word(lo, pl) || !scan_word(hi, ph)) return false;
+  if ((pl & (pl - 1)) != 0 || (ph & (ph - 1)) != 0 || (pl != 0 && ph != 0)) return false;
+  scan.point = pl   ? static_cast<std::size_t>(std::countr_zero(pl)) / 8
+               : ph ? 8 + static_cast<std::size_t>(std::countr_zero(ph)) / 8
+                    : n;
+  scan.nonzero = nonzero_digits(lo, pl) || nonzero_digits(hi, ph);
+  return true;
+}
+
+// The same scan, a byte at a time, for any length.
+bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
+  scan.point = n;
+  unsigned nonzero = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto d = static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0');
+    if (d < 10) {
+      nonzero |= d;
+      continue;
+    }
+    if (p[i] != '.' || scan.point != n) return false;
+    scan.point = i;
+  }
+  scan.nonzero = nonzero != 0;
+  return true;
+}
+
+}  // namespace
+
 std::size_t format_token_number(std::string_view text, char* out) {
   const char* p = text.data();
-  const char* end = p + text.size();
-  bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  // One pass: digits and at most one point.
-  const char* point = nullptr;
-  for (const char* q = p; q < end; ++q) {
-    if (is_digit(*q)) continue;
-    if (*q != '.' || point) return 0;
-    point = q;
-  }
+  std::size_t n = text.size();
+  bool negative = n > 0 && *p == '-';
+  if (negative) ++p, --n;
+  Scan scan;
+  if (!(n >= 4 && n <= 16 ? scan_words(p, n, scan) : scan_bytes(p, n, scan))) return 0;
   const char* whole = p;
-  const char* whole_end = point ? point : end;
-  const char* frac = point ? point + 1 : end;
-  const char* frac_end = end;
-  if (whole == whole_end && frac == frac_end) return 0;
-
-  while (whole < whole_end && *whole == '0') ++whole;
-  auto whole_len = static_cast<std::size_t>(whole_end - whole);
-  auto frac_len = static_cast<std::size_t>(frac_end - frac);
+  std::size_t whole_len = scan.point;
+  const char* frac = p + scan.point + 1;
+  std::size_t frac_len = scan.point < n ? n - scan.point - 1 : 0;
+  if (whole_len == 0 && frac_len == 0) return 0;
+  if (whole_len > 1 && *whole == '0') {
+    while (whole_len > 0 && *whole == '0') ++whole, --whole_len;
+  }
   if (whole_len > 9 || frac_len > 6) {
     double v;
     return parse_number(text, v) ? format_number(v, out) : 0;
   }
-  bool zero = whole_len == 0 && std::all_of(frac, frac_end, [](char c) { return c == '0'; });
   char* o = out;
-  if (negative && !zero) *o++ = '-';
+  *o = '-';
+  o += negative && scan.nonzero;  // zero prints without a sign
   if (whole_len == 0) {
     *o++ = '0';
   } else {

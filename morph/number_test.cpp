@@ -121,7 +121,8 @@ TEST(Number, TokenTextPrintsAsItsValue) {
     for (int d = 0; d < whole; ++d) t += zeros ? '0' : digits[rng() % 10];
     if (rng() % 5 != 0) t += '.';
     for (int d = 0; d < frac; ++d) t += zeros && d < frac - 1 ? '0' : digits[rng() % 10];
-    if (rng() % 50 == 0) t.insert(rng() % (t.size() + 1), 1, "-.x"[rng() % 3]);
+    // Now and then a byte that is not allowed, some just outside the digits.
+    if (rng() % 50 == 0) t.insert(rng() % (t.size() + 1), 1, "-.x/:\xb0"[rng() % 6]);
     char got[number_text_max];
     std::size_t len = format_token_number(t, got);
     double v;

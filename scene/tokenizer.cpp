@@ -1,4 +1,4 @@
-// The tokenizer: one pass over a line, one pending token.
+// The tokenizer: one pass over a line, a run of one class at a time.
 #include "scene/tokens.hpp"
 
 namespace scenetween {
@@ -12,20 +12,42 @@ void warn(Writer& console, std::size_t pos, char c) {
   console.put('\n');
 }
 
+// Doubles the slots of list; w, the next free slot, and end follow.
+[[gnu::noinline]] void grow(TokenList& list, Token*& w, Token*& end) {
+  std::size_t used = static_cast<std::size_t>(w - list.slots.data());
+  list.slots.resize(list.slots.empty() ? 64 : 2 * list.slots.size());
+  w = list.slots.data() + used;
+  end = list.slots.data() + list.slots.size();
+}
+
 }  // namespace
 
 std::size_t tokenize_line(std::string_view text, TokenList& list,
                           Writer& console) {
-  auto& out = list.tokens;
-  out.clear();
+  Token* w = list.slots.data();
+  Token* w_end = w + list.slots.size();
+  auto store = [&](CharClass cls, const char* p, std::size_t len, std::string_view space) {
+    if (w == w_end) grow(list, w, w_end);
+    *w++ = Token{cls, std::string_view(p, len), space};
+  };
+
   const char* s = text.data();
   std::size_t n = text.size();
+  // A line that ends in white space (its line feed) ends every other run
+  // by itself, so those runs need no length check.
+  bool blank_end = n > 0 && classify_char(s[n - 1]) == Blank;
   std::string_view space;  // the white space before the next token
   std::size_t i = 0;
   while (i < n) {
     // The run of characters of one class that starts at i.
     std::size_t start = i;
     CharClass cls = classify_char(s[i]);
+    if (cls == Blank) {
+      while (++i < n && classify_char(s[i]) == Blank) {
+      }
+      space = std::string_view(s + start, i - start);
+      continue;
+    }
     if (cls == Other) {
       for (; i < n && classify_char(s[i]) == Other; ++i) warn(console, i, s[i]);
     } else if (cls == Word) {
@@ -34,23 +56,23 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
       // first slash is kept.
       for (; i < n && classify_char(s[i]) == Word; ++i) {
         if (s[i] == '/' && i > start && s[i - 1] == '/') {
-          if (i - 1 > start)
-            out.push_back(Token{Word, std::string_view(s + start, i - 1 - start), space});
-          return out.size();
+          if (i - 1 > start) store(Word, s + start, i - 1 - start, space);
+          list.tokens = std::span<const Token>(list.slots.data(), w);
+          return list.tokens.size();
         }
+      }
+    } else if (blank_end) {
+      while (classify_char(s[++i]) == cls) {
       }
     } else {
       while (++i < n && classify_char(s[i]) == cls) {
       }
     }
-    if (cls == Blank) {
-      space = std::string_view(s + start, i - start);
-    } else {
-      out.push_back(Token{cls, std::string_view(s + start, i - start), space});
-      space = {};
-    }
+    store(cls, s + start, i - start, space);
+    space = {};
   }
-  return out.size();
+  list.tokens = std::span<const Token>(list.slots.data(), w);
+  return list.tokens.size();
 }
 
 }  // namespace scenetween

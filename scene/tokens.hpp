@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -46,10 +47,11 @@ struct Token {
   std::string_view space;
 };
 
-// The tokens of one line. A list is reused line after line; its storage
-// is kept, so a steady run allocates nothing.
+// The tokens of one line. A list is reused line after line; its slots
+// only grow, so a steady run allocates nothing.
 struct TokenList {
-  std::vector<Token> tokens;
+  std::span<const Token> tokens;  // the tokens of the last line, in slots
+  std::vector<Token> slots;
 };
 
 // Splits text into tokens stored in list from slot 0, and returns their
