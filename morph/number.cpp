@@ -8,6 +8,7 @@
 // it, far less than half a unit of the sixth decimal, so it prints as x.
 #include "morph/number.hpp"
 
+#include "scene/bytes.hpp"
 #include "scene/writer.hpp"
 
 #include <algorithm>
@@ -163,25 +164,12 @@ struct Scan {
   bool nonzero;       // some digit is not '0'
 };
 
-constexpr std::uint64_t ones = 0x0101010101010101ull;
-constexpr std::uint64_t highs = 0x8080808080808080ull;
+using bytes::digit_bytes;
+using bytes::highs;
+using bytes::load8;
+using bytes::ones;
 
-// Scans eight bytes at once, in the way of the C library's string
-// functions: high bit of each byte of the result set for a digit or a point.
-// The bytes must all be below 0x80.
-std::uint64_t digit_bytes(std::uint64_t x) {
-  return (x + 0x50 * ones) & ~(x + 0x46 * ones) & highs;  // '0' <= b <= '9'
-}
-std::uint64_t point_bytes(std::uint64_t x) {
-  std::uint64_t y = x ^ ('.' * ones);
-  return ~((y + 0x7F * ones) | y) & highs;
-}
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  return x;
-}
+std::uint64_t point_bytes(std::uint64_t x) { return bytes::equal_bytes(x, '.'); }
 
 // Checks one word of the scan: every byte a digit or a point, and
 // returns the point bytes; false when a byte is something else.

@@ -1,0 +1,31 @@
+// Eight bytes at a time, in the way of the C library's string functions:
+// each helper marks the bytes of a word it finds with their high bit. The
+// words are read little-endian, the first byte lowest.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace scenetween::bytes {
+
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t highs = 0x8080808080808080ull;
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// The bytes equal to c; the bytes of x must be below 0x80.
+inline std::uint64_t equal_bytes(std::uint64_t x, char c) {
+  std::uint64_t y = x ^ (static_cast<std::uint64_t>(c) * ones);
+  return ~((y + 0x7F * ones) | y) & highs;
+}
+
+// The bytes '0' to '9'; the bytes of x must be below 0x80.
+inline std::uint64_t digit_bytes(std::uint64_t x) {
+  return (x + 0x50 * ones) & ~(x + 0x46 * ones) & highs;
+}
+
+}  // namespace scenetween::bytes
