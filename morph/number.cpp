@@ -248,6 +248,12 @@ std::size_t format_token_number(std::string_view text, char* out) {
   const char* frac = p + scan.point + 1;
   std::size_t frac_len = scan.point < n ? n - scan.point - 1 : 0;
   if (whole_len == 0 && frac_len == 0) return 0;
+  // Already in the printed form, as modellers export numbers: as it stands.
+  if (frac_len == 6 && whole_len - 1 < 9 && (whole_len == 1 || *whole != '0') &&
+      (scan.nonzero || !negative)) {
+    copy_short(out, text.data(), text.size());
+    return text.size();
+  }
   if (whole_len > 1 && *whole == '0') {
     while (whole_len > 0 && *whole == '0') ++whole, --whole_len;
   }
