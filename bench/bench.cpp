@@ -28,7 +28,10 @@ namespace fs = std::filesystem;
 struct Measure {
   double seconds;
   long peak_kib;
+  double user = 0, system = 0;  // CPU seconds
 };
+
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 // Runs argv in folder dir, in a new session, output to out_path.
 Measure run(const std::vector<std::string>& args, const fs::path& dir,
@@ -53,7 +56,7 @@ Measure run(const std::vector<std::string>& args, const fs::path& dir,
   rusage usage;
   wait4(pid, &status, 0, &usage);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {took.count(), usage.ru_maxrss};
+  return {took.count(), usage.ru_maxrss, seconds_of(usage.ru_utime), seconds_of(usage.ru_stime)};
 }
 
 Measure median(std::vector<Measure> m) {
@@ -61,7 +64,9 @@ Measure median(std::vector<Measure> m) {
             [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
   long peak = 0;
   for (const auto& x : m) peak = std::max(peak, x.peak_kib);
-  return {m[m.size() / 2].seconds, peak};
+  Measure mid = m[m.size() / 2];
+  mid.peak_kib = peak;
+  return mid;
 }
 
 // A number with six decimals, as modellers export them.
@@ -137,8 +142,8 @@ int main(int argc, char** argv) {
   std::fclose(list);
 
   std::printf("%ld MB a scene, median of %d runs\n", mb, runs);
-  std::printf("%-14s %8s %8s %12s %9s %8s %8s %8s\n", "pair", "seconds", "MB/s",
-              "interp/s", "peak MiB", "cmp s", "cp s", "ratio");
+  std::printf("%-14s %8s %6s %6s %8s %12s %9s %8s %8s %8s\n", "pair", "seconds", "user",
+              "sys", "MB/s", "interp/s", "peak MiB", "cmp s", "cp s", "ratio");
   const struct {
     const char* name;
     Kind kind;
@@ -153,16 +158,17 @@ int main(int argc, char** argv) {
     std::string console = (dir / "console.txt").string();
     std::vector<Measure> tool_m, cmp_m, cp_m;
     for (int i = 0; i < runs; ++i) {
-      // Both writers start without a target file to empty.
+      // Every writer starts without a target file to empty.
       fs::remove(dir / "out.pov");
+      fs::remove(console);
       fs::remove(dir / "copy.pov");
       tool_m.push_back(run({tool, "list.txt"}, dir, console));
       cmp_m.push_back(run({"cmp", "-s", "a.pov", "b.pov"}, dir, "/dev/null"));
       cp_m.push_back(run({"cp", "a.pov", "copy.pov"}, dir, "/dev/null"));
     }
     Measure t = median(tool_m), c = median(cmp_m), k = median(cp_m);
-    std::printf("%-14s %8.3f %8.0f %12.0f %9.1f %8.3f %8.3f %8.2f\n", p.name,
-                t.seconds, in_mb / t.seconds, differ / t.seconds,
+    std::printf("%-14s %8.3f %6.3f %6.3f %8.0f %12.0f %9.1f %8.3f %8.3f %8.2f\n", p.name,
+                t.seconds, t.user, t.system, in_mb / t.seconds, differ / t.seconds,
                 t.peak_kib / 1024.0, c.seconds, k.seconds,
                 t.seconds / (c.seconds + k.seconds));
     if (p.kind == Kind::identical) identical_seconds = t.seconds;

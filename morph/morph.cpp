@@ -58,6 +58,7 @@ char* append_literal(char* o, const char (&s)[N]) {
 bool same_text(std::string_view a, std::string_view b) {
   std::size_t n = a.size();
   if (n != b.size()) return false;
+  if (n == 1) return a[0] == b[0];
   if (n >= 8 && n <= 16) {
     std::uint64_t x[2], y[2];
     std::memcpy(&x[0], a.data(), 8);

@@ -234,6 +234,12 @@ bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
   return true;
 }
 
+// The long numbers, through the double; out of the way of the short ones.
+[[gnu::noinline]] std::size_t print_parsed(std::string_view text, char* out) {
+  double v;
+  return parse_number(text, v) ? format_number(v, out) : 0;
+}
+
 }  // namespace
 
 std::size_t format_token_number(std::string_view text, char* out) {
@@ -257,10 +263,7 @@ std::size_t format_token_number(std::string_view text, char* out) {
   if (whole_len > 1 && *whole == '0') {
     while (whole_len > 0 && *whole == '0') ++whole, --whole_len;
   }
-  if (whole_len > 9 || frac_len > 6) {
-    double v;
-    return parse_number(text, v) ? format_number(v, out) : 0;
-  }
+  if (whole_len > 9 || frac_len > 6) return print_parsed(text, out);
   char* o = out;
   *o = '-';
   o += negative && scan.nonzero;  // zero prints without a sign

@@ -42,30 +42,31 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
     // The run of characters of one class that starts at i.
     std::size_t start = i;
     CharClass cls = classify_char(s[i]);
-    if (cls == Blank) {
+    if (cls >= Number) {  // numbers and punctuation: plain runs, the most
+      if (blank_end) {
+        while (classify_char(s[++i]) == cls) {
+        }
+      } else {
+        while (++i < n && classify_char(s[i]) == cls) {
+        }
+      }
+    } else if (cls == Blank) {
       while (++i < n && classify_char(s[i]) == Blank) {
       }
       space = std::string_view(s + start, i - start);
       continue;
-    }
-    if (cls == Other) {
+    } else if (cls == Other) {
       for (; i < n && classify_char(s[i]) == Other; ++i) warn(console, i, s[i]);
-    } else if (cls == Word) {
-      // Slash is a Word character, so '//' can only occur inside a Word
-      // run: the rest of the line is a comment, and what stands before the
-      // first slash is kept.
+    } else {
+      // A Word. Slash is a Word character, so '//' can only occur inside a
+      // Word run: the rest of the line is a comment, and what stands before
+      // the first slash is kept.
       for (; i < n && classify_char(s[i]) == Word; ++i) {
         if (s[i] == '/' && i > start && s[i - 1] == '/') {
           if (i - 1 > start) store(Word, s + start, i - 1 - start, space);
           list.tokens = std::span<const Token>(list.slots.data(), w);
           return list.tokens.size();
         }
-      }
-    } else if (blank_end) {
-      while (classify_char(s[++i]) == cls) {
-      }
-    } else {
-      while (++i < n && classify_char(s[i]) == cls) {
       }
     }
     store(cls, s + start, i - start, space);

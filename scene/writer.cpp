@@ -5,9 +5,9 @@
 namespace scenetween {
 
 Writer::Writer(std::FILE* file, std::size_t buffer_size)
-    : file_(file), buf_(buffer_size < 8192 ? 8192 : buffer_size) {}
+    : file_(file), buf_(buffer_size < 8192 ? 8192 : buffer_size), cap_(buf_.size()) {}
 
-Writer::Writer(std::string* text) : text_(text), buf_(8192) {}
+Writer::Writer(std::string* text) : text_(text), buf_(8192), cap_(buf_.size()) {}
 
 void Writer::put_int(long long v) {
   char digits[24];

@@ -13,7 +13,9 @@ namespace scenetween {
 // memcpy for the short texts of tokens and numbers: at most two fixed-size
 // moves, no call.
 inline void copy_short(char* to, const char* from, std::size_t n) {
-  if (n >= 8 && n <= 16) {
+  if (n == 1) {  // most tokens: a bracket, a comma
+    *to = *from;
+  } else if (n >= 8 && n <= 16) {
     std::memcpy(to, from, 8);
     std::memcpy(to + n - 8, from + n - 8, 8);
   } else if (n >= 4 && n < 8) {
@@ -38,7 +40,7 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void put(std::string_view s) {
-    if (s.size() <= buf_.size() - len_) {
+    if (s.size() <= cap_ - len_) {
       copy_short(buf_.data() + len_, s.data(), s.size());
       len_ += s.size();
     } else {
@@ -50,7 +52,7 @@ class Writer {
   // Room for n bytes written in place, n at most 4096; then commit the
   // bytes actually written.
   char* room(std::size_t n) {
-    if (n > buf_.size() - len_) flush();
+    if (n > cap_ - len_) flush();
     return buf_.data() + len_;
   }
   void commit(std::size_t n) {
@@ -74,6 +76,7 @@ class Writer {
   std::FILE* file_ = nullptr;
   std::string* text_ = nullptr;
   std::vector<char> buf_;
+  std::size_t cap_;  // buf_.size(), at hand
   std::size_t len_ = 0;
   bool failed_ = false;
   bool line_flush_ = false;
