@@ -86,18 +86,24 @@ bool ends_operand(CharClass c) {
 
 // Writes a merged line: tokens back to back, keeping the white space that
 // separates words and numbers and all white space inside a quoted string.
+// The bytes go straight into the output's buffer, through a window of room
+// that is committed when full and at the end of the line.
 class MergedLine {
  public:
-  explicit MergedLine(Writer* out) : out_(out) {}
+  explicit MergedLine(Writer* out) : out_(out) {
+    if (out_) open();
+  }
 
   void token(const Token& t) {
     if (!out_) return;
-    if (quotes_ % 2 == 1)
-      out_->put(t.space);
-    else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
-             needs_space(t.cls))
-      out_->put(' ');
-    out_->put(t.text);
+    if (quotes_ % 2 == 1) {
+      piece(t.space);
+    } else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
+               needs_space(t.cls)) {
+      reserve(1);
+      *o_++ = ' ';
+    }
+    piece(t.text);
     if (t.cls == Word)
       quotes_ += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), '"'));
     last_is_token_ = true;
@@ -107,8 +113,8 @@ class MergedLine {
   // " (a+(b-a)*clock) ", after a "+" when the number subtracts.
   void expression(std::string_view a, std::string_view b, bool plus) {
     if (!out_) return;
-    char* start = out_->room(3 * number_text_max + 16);
-    char* o = start;
+    reserve(3 * number_text_max + 16);
+    char* o = o_;
     if (plus) *o++ = '+';
     o = append_literal(o, " (");
     o = append_number(o, a);
@@ -116,13 +122,47 @@ class MergedLine {
     o = append_number(o, b);
     *o++ = '-';
     o = append_number(o, a);
-    o = append_literal(o, ")*clock) ");
-    out_->commit(static_cast<std::size_t>(o - start));
+    o_ = append_literal(o, ")*clock) ");
     last_is_token_ = false;
   }
 
+  // The line feed, and the line handed to the output.
+  void end() {
+    if (!out_) return;
+    reserve(1);
+    *o_++ = '\n';
+    out_->commit(static_cast<std::size_t>(o_ - start_));
+  }
+
  private:
+  static constexpr std::size_t window = 4096;
+
+  void open() {
+    start_ = o_ = out_->room(window);
+    lim_ = o_ + window;
+  }
+  // Room for n more bytes in the window, n at most window.
+  void reserve(std::size_t n) {
+    if (n <= static_cast<std::size_t>(lim_ - o_)) return;
+    out_->commit(static_cast<std::size_t>(o_ - start_));
+    open();
+  }
+  void piece(std::string_view s) {
+    if (s.size() > window) {  // a long token goes on its own
+      out_->commit(static_cast<std::size_t>(o_ - start_));
+      out_->put(s);
+      open();
+      return;
+    }
+    reserve(s.size());
+    copy_short(o_, s.data(), s.size());
+    o_ += s.size();
+  }
+
   Writer* out_;
+  char* start_ = nullptr;  // the window: committed up to start_
+  char* o_ = nullptr;
+  char* lim_ = nullptr;
   std::size_t quotes_ = 0;
   bool last_is_token_ = false;
   CharClass last_class_ = Other;
@@ -172,7 +212,7 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     merged.expression(as, bs, plus);
     ++p;
   }
-  if (out) out->put('\n');
+  merged.end();
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // Numbers of a scene: parsing a Number token and printing with six decimals.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "scene/bytes.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 
@@ -22,7 +28,129 @@ std::size_t format_number(double v, char* out);
 
 // Writes the number of a Number token's text as format_number prints the
 // value parse_number gives; 0 when parse_number refuses the text. Short
-// decimals, the usual case, are printed from their digits directly.
-std::size_t format_token_number(std::string_view text, char* out);
+// decimals, the usual case, are printed from their digits directly, inline
+// (below), since the morph loop prints two for every interpolation.
+inline std::size_t format_token_number(std::string_view text, char* out);
+
+// The short decimals, scanned eight bytes at a time.
+namespace detail {
+
+// What one scan of a number's text (after its sign) finds.
+struct Scan {
+  std::size_t point;  // where the point is, or the length without one
+  bool nonzero;       // some digit is not '0'
+};
+
+using bytes::digit_bytes;
+using bytes::highs;
+using bytes::load8;
+using bytes::ones;
+
+inline std::uint64_t point_bytes(std::uint64_t x) { return bytes::equal_bytes(x, '.'); }
+
+// Checks one word of the scan: every byte a digit or a point, and
+// returns the point bytes; false when a byte is something else.
+inline bool scan_word(std::uint64_t x, std::uint64_t& points) {
+  if ((x & highs) != 0) return false;
+  points = point_bytes(x);
+  return (digit_bytes(x) | points) == highs;
+}
+
+// Whether a digit of word x, point bytes aside, is not '0'.
+inline bool nonzero_digits(std::uint64_t x, std::uint64_t points) {
+  return ((x ^ '0' * ones) & ~((points >> 7) * 0xFF)) != 0;
+}
+
+// The scan for 4 to 16 bytes, as one or two words; false when a byte is
+// neither a digit nor a point, or there is more than one point.
+// Little-endian: the first byte is the lowest; unused bytes read as '0'.
+inline bool scan_words(const char* p, std::size_t n, Scan& scan) {
+  if (n <= 8) {
+    std::uint64_t x;
+    if (n == 8) {
+      x = load8(p);
+    } else {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      x = (a | static_cast<std::uint64_t>(b) << (8 * (n - 4))) | ('0' * ones) << (8 * n);
+    }
+    std::uint64_t pl;
+    if (!scan_word(x, pl) || (pl & (pl - 1)) != 0) return false;
+    scan.point = pl ? static_cast<std::size_t>(std::countr_zero(pl)) / 8 : n;
+    scan.nonzero = nonzero_digits(x, pl);
+    return true;
+  }
+  std::uint64_t lo = load8(p);
+  std::uint64_t hi = load8(p + n - 8) >> (8 * (16 - n));  // bytes 8 to n-1
+  if (n < 16) hi |= ('0' * ones) << (8 * (n - 8));
+  std::uint64_t pl, ph;
+  if (!scan_word(lo, pl) || !scan_word(hi, ph)) return false;
+  if ((pl & (pl - 1)) != 0 || (ph & (ph - 1)) != 0 || (pl != 0 && ph != 0)) return false;
+  scan.point = pl   ? static_cast<std::size_t>(std::countr_zero(pl)) / 8
+               : ph ? 8 + static_cast<std::size_t>(std::countr_zero(ph)) / 8
+                    : n;
+  scan.nonzero = nonzero_digits(lo, pl) || nonzero_digits(hi, ph);
+  return true;
+}
+
+// The same scan, a byte at a time, for any length.
+inline bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
+  scan.point = n;
+  unsigned nonzero = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto d = static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0');
+    if (d < 10) {
+      nonzero |= d;
+      continue;
+    }
+    if (p[i] != '.' || scan.point != n) return false;
+    scan.point = i;
+  }
+  scan.nonzero = nonzero != 0;
+  return true;
+}
+
+// The long numbers, through the double; out of the way of the short ones.
+std::size_t format_parsed(std::string_view text, char* out);
+
+}  // namespace detail
+
+[[gnu::always_inline]] inline std::size_t format_token_number(std::string_view text, char* out) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  bool negative = n > 0 && *p == '-';
+  if (negative) ++p, --n;
+  detail::Scan scan;
+  if (!(n >= 4 && n <= 16 ? detail::scan_words(p, n, scan) : detail::scan_bytes(p, n, scan))) return 0;
+  const char* whole = p;
+  std::size_t whole_len = scan.point;
+  const char* frac = p + scan.point + 1;
+  std::size_t frac_len = scan.point < n ? n - scan.point - 1 : 0;
+  if (whole_len == 0 && frac_len == 0) return 0;
+  // Already in the printed form, as modellers export numbers: as it stands.
+  if (frac_len == 6 && whole_len - 1 < 9 && (whole_len == 1 || *whole != '0') &&
+      (scan.nonzero || !negative)) {
+    copy_short(out, text.data(), text.size());
+    return text.size();
+  }
+  if (whole_len > 1 && *whole == '0') {
+    while (whole_len > 0 && *whole == '0') ++whole, --whole_len;
+  }
+  if (whole_len > 9 || frac_len > 6) return detail::format_parsed(text, out);
+  char* o = out;
+  *o = '-';
+  o += negative && scan.nonzero;  // zero prints without a sign
+  if (whole_len == 0) {
+    *o++ = '0';
+  } else {
+    copy_short(o, whole, whole_len);
+    o += whole_len;
+  }
+  *o++ = '.';
+  std::memcpy(o, "000000", 6);
+  copy_short(o, frac, frac_len);
+  return static_cast<std::size_t>(o + 6 - out);
+}
 
 }  // namespace scenetween
