@@ -170,13 +170,16 @@ class MergedLine {
 
 // Walks the tokens of a differing pair with equal counts.
 void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
-  const auto& t1 = s1.list.tokens;
-  const auto& t2 = s2.list.tokens;
+  // Plain locals, which the bytes written cannot touch, so the compiler
+  // keeps them in registers.
+  const Token* const t1 = s1.list.tokens.data();
+  const Token* const t2 = s2.list.tokens.data();
+  const std::size_t count = s1.count;
   MergedLine merged(out);
   std::size_t p = 0;
   for (;;) {
-    while (p < s1.count && same_text(t1[p].text, t2[p].text)) merged.token(t1[p++]);
-    if (p == s1.count) break;
+    while (p < count && same_text(t1[p].text, t2[p].text)) merged.token(t1[p++]);
+    if (p == count) break;
     if (t1[p].cls != t2[p].cls) {
       console.put("Tokens differnt type..\ntok[");
       console.put_int(static_cast<long long>(p));

@@ -12,30 +12,32 @@ void warn(Writer& console, std::size_t pos, char c) {
   console.put('\n');
 }
 
-// Doubles the slots of list; w, the next free slot, and end follow.
-[[gnu::noinline]] void grow(TokenList& list, Token*& w, Token*& end) {
+// Doubles the slots of list, keeping the used ones; returns the new home
+// of the next free slot. (Values, not references, so that the tokenizer's
+// cursors stay in registers.)
+[[gnu::noinline]] Token* grow(TokenList& list, Token* w) {
   std::size_t used = static_cast<std::size_t>(w - list.slots.data());
   list.slots.resize(list.slots.empty() ? 64 : 2 * list.slots.size());
-  w = list.slots.data() + used;
-  end = list.slots.data() + list.slots.size();
+  return list.slots.data() + used;
 }
 
-}  // namespace
-
-std::size_t tokenize_line(std::string_view text, TokenList& list,
-                          Writer& console) {
+// The tokenizer, made twice: for a line that ends in white space (its line
+// feed), which ends every other run by itself so those runs need no length
+// check, and for any other text.
+template <bool blank_end>
+std::size_t tokenize(std::string_view text, TokenList& list, Writer& console) {
   Token* w = list.slots.data();
   Token* w_end = w + list.slots.size();
   auto store = [&](CharClass cls, const char* p, std::size_t len, std::string_view space) {
-    if (w == w_end) grow(list, w, w_end);
+    if (w == w_end) {
+      w = grow(list, w);
+      w_end = list.slots.data() + list.slots.size();
+    }
     *w++ = Token{cls, std::string_view(p, len), space};
   };
 
   const char* s = text.data();
   std::size_t n = text.size();
-  // A line that ends in white space (its line feed) ends every other run
-  // by itself, so those runs need no length check.
-  bool blank_end = n > 0 && classify_char(s[n - 1]) == Blank;
   std::string_view space;  // the white space before the next token
   std::size_t i = 0;
   while (i < n) {
@@ -43,7 +45,7 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
     std::size_t start = i;
     CharClass cls = classify_char(s[i]);
     if (cls >= Number) {  // numbers and punctuation: plain runs, the most
-      if (blank_end) {
+      if constexpr (blank_end) {
         while (classify_char(s[++i]) == cls) {
         }
       } else {
@@ -74,6 +76,14 @@ std::size_t tokenize_line(std::string_view text, TokenList& list,
   }
   list.tokens = std::span<const Token>(list.slots.data(), w);
   return list.tokens.size();
+}
+
+}  // namespace
+
+std::size_t tokenize_line(std::string_view text, TokenList& list, Writer& console) {
+  if (!text.empty() && classify_char(text.back()) == Blank)
+    return tokenize<true>(text, list, console);
+  return tokenize<false>(text, list, console);
 }
 
 }  // namespace scenetween
