@@ -229,6 +229,10 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
     if (sides[0].line.text == sides[1].line.text) {
       if (out) out->put(sides[0].line.text);
       if (!more) return;
+      // Equal lines come in runs: the rest of the run that both buffers
+      // hold goes out in one piece.
+      std::string_view same = take_same_lines(in1, in2);
+      if (out && !same.empty()) out->put(same);
       continue;
     }
     // A differing pair is merged even when an input has just ended.

@@ -12,9 +12,10 @@ struct Result {
   std::string console;
 };
 
-Result morph(const std::string& a, const std::string& b, bool output_on = true) {
-  StringSource s1(a), s2(b);
-  SceneInput in1(s1), in2(s2);
+Result morph(const std::string& a, const std::string& b, bool output_on = true,
+             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20) {
+  StringSource s1(a, chunk), s2(b, chunk);
+  SceneInput in1(s1, buffer), in2(s2, buffer);
   TokenList l1, l2;
   Result r;
   Writer out(&r.output), console(&r.console);
@@ -126,6 +127,13 @@ TEST(Morph, Scenes) {
        " (-1.000000+(-2.000000--1.000000)*clock) \n",
        "-2.000000 -> -3.000000 ..\n-1.000000 -> -2.000000 ..\n"
        "-1.000000 -> -2.000000 ..\n"},
+      // runs of equal lines, ending in a differing line or a cut-off one
+      {"a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 1\n",
+       "a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 2\n",
+       "a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"},
+      {"a\nb\nc\nd 1", "a\nb\nc\nd 2", "a\nb\nc\nd (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"},
       // no limit on tokens a line
       {long_line(1), long_line(2),
        long_line(0).substr(0, long_line(0).size() - 2) +
@@ -138,6 +146,13 @@ TEST(Morph, Scenes) {
     EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b;
     // With output off the console says the same.
     EXPECT_EQ(morph(c.a, c.b, false).console, c.console) << c.a;
+    // Lines and runs of equal lines falling on every buffer edge.
+    for (std::size_t buffer : {2, 3, 5, 8, 13})
+      for (std::size_t chunk : {1, 4, 7}) {
+        Result small = morph(c.a, c.b, true, buffer, chunk);
+        EXPECT_EQ(small.output, c.output) << c.a << " buffer " << buffer << " chunk " << chunk;
+        EXPECT_EQ(small.console, c.console) << c.a << " buffer " << buffer << " chunk " << chunk;
+      }
   }
 }
 

@@ -114,4 +114,22 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   line.text = line.storage;
 }
 
+std::string_view take_same_lines(SceneInput& a, SceneInput& b) {
+  const char* pa = a.buf_.data() + a.pos_;
+  const char* pb = b.buf_.data() + b.pos_;
+  std::size_t n = std::min(a.end_ - a.pos_, b.end_ - b.pos_);
+  // The common prefix: blocks by memcmp, then the block that differs.
+  constexpr std::size_t block = 256;
+  std::size_t same = 0;
+  while (same + block <= n && std::memcmp(pa + same, pb + same, block) == 0) same += block;
+  std::size_t stop = std::min(n, same + block);
+  while (same < stop && pa[same] == pb[same]) ++same;
+  // Up to the last line feed in it.
+  std::size_t take = same;
+  while (take > 0 && pa[take - 1] != '\n') --take;
+  a.pos_ += take;
+  b.pos_ += take;
+  return std::string_view(pa, take);
+}
+
 }  // namespace scenetween

@@ -64,6 +64,7 @@ class SceneInput {
 
  private:
   friend void read_scene_line(SceneInput& in, SceneLine& line);
+  friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
 
   ByteSource& source_;
@@ -80,5 +81,11 @@ class SceneInput {
 // input the line is empty (or holds a last line without line feed) and
 // in.eof() is set; a read error keeps what was read and sets in.error().
 void read_scene_line(SceneInput& in, SceneLine& line);
+
+// Takes the whole lines that stand byte for byte the same at the heads of
+// both inputs, as far as both have read, without reading more; returns
+// them as one text from a's buffer (valid until the next read from a), or
+// an empty text. The same as reading them pair by pair, only faster.
+std::string_view take_same_lines(SceneInput& a, SceneInput& b);
 
 }  // namespace scenetween

@@ -40,7 +40,7 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void put(std::string_view s) {
-    if (s.size() <= cap_ - len_) {
+    if (s.size() <= cap_ - len_ && s.size() < direct) {
       copy_short(buf_.data() + len_, s.data(), s.size());
       len_ += s.size();
     } else {
@@ -70,6 +70,8 @@ class Writer {
   void set_line_flush(bool on) { line_flush_ = on; }
 
  private:
+  // Texts this long skip the buffer.
+  static constexpr std::size_t direct = 1 << 16;
   void put_long(std::string_view s);
   void emit(const char* p, std::size_t n);
 
