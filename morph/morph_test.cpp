@@ -147,7 +147,7 @@ TEST(Morph, Scenes) {
     // With output off the console says the same.
     EXPECT_EQ(morph(c.a, c.b, false).console, c.console) << c.a;
     // Lines and runs of equal lines falling on every buffer edge.
-    for (std::size_t buffer : {2, 3, 5, 8, 13})
+    for (std::size_t buffer : {2, 3, 5, 8, 13, 64, 700})
       for (std::size_t chunk : {1, 4, 7}) {
         Result small = morph(c.a, c.b, true, buffer, chunk);
         EXPECT_EQ(small.output, c.output) << c.a << " buffer " << buffer << " chunk " << chunk;

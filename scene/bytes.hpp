@@ -23,6 +23,11 @@ inline std::uint64_t equal_bytes(std::uint64_t x, char c) {
   return ~((y + 0x7F * ones) | y) & highs;
 }
 
+// The zero bytes, for any bytes.
+inline std::uint64_t zero_bytes(std::uint64_t x) {
+  return ~(((x & ~highs) + ~highs) | x | ~highs);
+}
+
 // The bytes '0' to '9'; the bytes of x must be below 0x80.
 inline std::uint64_t digit_bytes(std::uint64_t x) {
   return (x + 0x50 * ones) & ~(x + 0x46 * ones) & highs;

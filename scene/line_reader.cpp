@@ -2,7 +2,10 @@
 #include "scene/line_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "scene/bytes.hpp"
 
 namespace scenetween {
 namespace {
@@ -115,18 +118,36 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
 }
 
 std::string_view take_same_lines(SceneInput& a, SceneInput& b) {
+  using namespace bytes;
   const char* pa = a.buf_.data() + a.pos_;
   const char* pb = b.buf_.data() + b.pos_;
   std::size_t n = std::min(a.end_ - a.pos_, b.end_ - b.pos_);
-  // The common prefix: blocks by memcmp, then the block that differs.
+  // The common prefix: blocks by memcmp, then words, then bytes.
   constexpr std::size_t block = 256;
   std::size_t same = 0;
   while (same + block <= n && std::memcmp(pa + same, pb + same, block) == 0) same += block;
-  std::size_t stop = std::min(n, same + block);
-  while (same < stop && pa[same] == pb[same]) ++same;
-  // Up to the last line feed in it.
+  for (; same + 8 <= n; same += 8) {
+    std::uint64_t x = load8(pa + same) ^ load8(pb + same);
+    if (x != 0) {
+      same += static_cast<std::size_t>(std::countr_zero(x)) / 8;
+      break;
+    }
+  }
+  while (same < n && pa[same] == pb[same]) ++same;
+  // Up to the last line feed in it, found a word at a time.
   std::size_t take = same;
-  while (take > 0 && pa[take - 1] != '\n') --take;
+  for (;;) {
+    if (take < 8) {
+      while (take > 0 && pa[take - 1] != '\n') --take;
+      break;
+    }
+    std::uint64_t lf = zero_bytes(load8(pa + take - 8) ^ ('\n' * ones));
+    if (lf != 0) {  // the highest one is the last
+      take -= static_cast<std::size_t>(std::countl_zero(lf)) / 8;
+      break;
+    }
+    take -= 8;
+  }
   a.pos_ += take;
   b.pos_ += take;
   return std::string_view(pa, take);

@@ -55,7 +55,7 @@ struct SceneLine {
 // input only once a read has found no more data.
 class SceneInput {
  public:
-  explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 18);
+  explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 16);
 
   bool eof() const { return eof_; }
   bool error() const { return error_; }

@@ -33,7 +33,7 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
 // are dropped.
 class Writer {
  public:
-  explicit Writer(std::FILE* file, std::size_t buffer_size = 1 << 18);
+  explicit Writer(std::FILE* file, std::size_t buffer_size = 1 << 16);
   explicit Writer(std::string* text);
   ~Writer() { flush(); }
   Writer(const Writer&) = delete;
@@ -71,7 +71,7 @@ class Writer {
 
  private:
   // Texts this long skip the buffer.
-  static constexpr std::size_t direct = 1 << 16;
+  static constexpr std::size_t direct = 1 << 14;
   void put_long(std::string_view s);
   void emit(const char* p, std::size_t n);
 
