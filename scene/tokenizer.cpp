@@ -46,7 +46,17 @@ std::size_t tokenize(std::string_view text, TokenList& list, Writer& console) {
     CharClass cls = classify_char(s[i]);
     if (cls >= Number) {  // numbers and punctuation: plain runs, the most
       if constexpr (blank_end) {
-        while (classify_char(s[++i]) == cls) {
+        // Two bytes a step: numbers run to several.
+        for (;;) {
+          if (classify_char(s[i + 1]) != cls) {
+            i += 1;
+            break;
+          }
+          if (classify_char(s[i + 2]) != cls) {
+            i += 2;
+            break;
+          }
+          i += 2;
         }
       } else {
         while (++i < n && classify_char(s[i]) == cls) {
