@@ -121,6 +121,16 @@ std::size_t format_parsed(std::string_view text, char* out);
   std::size_t n = text.size();
   bool negative = n > 0 && *p == '-';
   if (negative) ++p, --n;
+  if (n == 8) {  // "d.dddddd", the form exported numbers take most
+    using namespace bytes;
+    std::uint64_t x = load8(p);
+    if ((x & highs) == 0 && (digit_bytes(x) | equal_bytes(x, '.')) == highs &&
+        equal_bytes(x, '.') == 0x8000 &&
+        (!negative || ((x ^ '0' * ones) & ~0xFF00ull) != 0)) {
+      copy_short(out, text.data(), text.size());
+      return text.size();
+    }
+  }
   detail::Scan scan;
   if (!(n >= 4 && n <= 16 ? detail::scan_words(p, n, scan) : detail::scan_bytes(p, n, scan))) return 0;
   const char* whole = p;
