@@ -134,6 +134,11 @@ TEST(Morph, Scenes) {
        "1.000000 -> 2.000000 ..\n"},
       {"a\nb\nc\nd 1", "a\nb\nc\nd 2", "a\nb\nc\nd (1.000000+(2.000000-1.000000)*clock) \n",
        "1.000000 -> 2.000000 ..\n"},
+      // a token longer than the merged line's window, and than a small
+      // writer's buffer, goes out whole
+      {"x " + std::string(10000, 'a') + " 1\n", "x " + std::string(10000, 'a') + " 2\n",
+       "x " + std::string(10000, 'a') + " (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n"},
       // no limit on tokens a line
       {long_line(1), long_line(2),
        long_line(0).substr(0, long_line(0).size() - 2) +

@@ -17,7 +17,7 @@ void Writer::put_int(long long v) {
 
 void Writer::put_long(std::string_view s) {
   flush();
-  if (s.size() >= direct) {
+  if (s.size() >= direct || s.size() > cap_) {
     emit(s.data(), s.size());
   } else {
     s.copy(buf_.data(), s.size());

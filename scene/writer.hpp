@@ -70,7 +70,7 @@ class Writer {
   void set_line_flush(bool on) { line_flush_ = on; }
 
  private:
-  // Texts this long skip the buffer.
+  // Texts this long, or longer than the buffer, skip it.
   static constexpr std::size_t direct = 1 << 14;
   void put_long(std::string_view s);
   void emit(const char* p, std::size_t n);
