@@ -2,16 +2,8 @@
 // for e < 0 the value times 10^6 is m * 10^6 / 2^-e, and m * 10^6 < 2^73
 // fits 128 bits, so rounding to six decimals is one shift and one compare.
 // Integers too wide for 128 bits take a slow exact path.
-//
-// A decimal x with at most 6 decimals and at most 9 digits before the point
-// needs no arithmetic at all: the double nearest x is within |x| * 2^-53 of
-// it, far less than half a unit of the sixth decimal, so it prints as x.
 #include "morph/number.hpp"
 
-#include "scene/bytes.hpp"
-#include "scene/writer.hpp"
-
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>

@@ -32,7 +32,10 @@ std::size_t format_number(double v, char* out);
 // (below), since the morph loop prints two for every interpolation.
 inline std::size_t format_token_number(std::string_view text, char* out);
 
-// The short decimals, scanned eight bytes at a time.
+// The short decimals, scanned eight bytes at a time. A decimal x with at
+// most 6 decimals and at most 9 digits before the point needs no arithmetic:
+// the double nearest x is within |x| * 2^-53 of it, far less than half a
+// unit of the sixth decimal, so it prints as x.
 namespace detail {
 
 // What one scan of a number's text (after its sign) finds.
