@@ -46,6 +46,19 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
+// Starts the tool with list.txt in dir, its terminal a new pseudo-terminal
+// whose master side is master; a run that hangs is killed after 30 s.
+pid_t start_on_pty(const testing::TempDir& dir, int& master) {
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    alarm(30);
+    execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
   if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
@@ -63,14 +76,8 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
   };
   for (const auto& k : keys) {
     int master;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    pid_t pid = start_on_pty(dir, master);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(127);
-      alarm(30);
-      execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
-      _exit(127);
-    }
     termios before;
     ASSERT_EQ(tcgetattr(master, &before), 0);
     std::string seen;
@@ -100,14 +107,8 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   dir.write("a.pov", "x 1\n");
   dir.write("list.txt", "a.pov a.pov\n");
   int master;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  pid_t pid = start_on_pty(dir, master);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    alarm(30);
-    execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   termios before;
   ASSERT_EQ(tcgetattr(master, &before), 0);
   std::string seen;
