@@ -80,7 +80,24 @@ bool same_file(const char* path, std::FILE* f) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool same_regular_file(const char* path, std::FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && same_file(path, f);
+}
+
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+// A write to a pipe without reader raises SIGPIPE, which ends the process;
+// ignored, the write fails with EPIPE.
+void survive_broken_console() { std::signal(SIGPIPE, SIG_IGN); }
+
+long read_stdin(char* buf, std::size_t n) {
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, buf, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
 
 void wait_for_key() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
