@@ -175,31 +175,32 @@ TEST_F(RunTest, FailuresEndTheRun) {
 }
 
 TEST_F(RunTest, OutputNeverTheConsoleLog) {
+  // Wine tells nothing of which file a standard handle is when a Unix
+  // process passed it in, and /dev/stdout is a POSIX name.
+  if (testing::windows_tool()) GTEST_SKIP() << "standard handles from a Unix process";
   const std::string said =
       "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n";
   static const struct {
     const char* output;
     const char* script;
-    bool posix_names;
     std::string log;  // after the line it held already
   } cases[] = {
-      {"run.log", "\"$@\" >> run.log; echo \"status $?\"", false,
+      {"run.log", "\"$@\" >> run.log; echo \"status $?\"",
        said + "opening run.log..for outputFAILED!\n"},
-      {"/dev/stdout", "\"$@\" >> run.log; echo \"status $?\"", true,
+      {"/dev/stdout", "\"$@\" >> run.log; echo \"status $?\"",
        said + "opening /dev/stdout..for outputFAILED!\n"},
-      {"/dev/stderr", "\"$@\" 2>> run.log > console.txt; echo \"status $?\"", true, ""},
+      {"/dev/stderr", "\"$@\" 2>> run.log > console.txt; echo \"status $?\"", ""},
       // a pipe is no log: the scene goes down it with the console
-      {"/dev/stdout", "{ \"$@\"; echo \"status $?\" >&2; } | cat >> run.log", true,
+      {"/dev/stdout", "{ \"$@\"; echo \"status $?\" >&2; } | cat >> run.log",
        said + "opening /dev/stdout..for outputOk..\n" + merged +
            "2.000000 -> 3.000000 ..\nDone..\n"},
   };
   for (const auto& c : cases) {
-    if (c.posix_names && testing::windows_tool()) continue;  // no /dev/stdout there
     dir.write("list.txt", std::string("a.pov b.pov ") + c.output);
     dir.write("run.log", "an earlier line\n");
     Outcome r = run_in_shell(c.script, {"list.txt"});
     EXPECT_EQ(r.output, "status 1\n") << c.script;
-    EXPECT_EQ(dir.read("run.log"), "an earlier line\n" + testing::tool_lines(c.log))
+    EXPECT_EQ(dir.read("run.log"), "an earlier line\n" + c.log)
         << c.output << " " << c.script;
   }
 }
