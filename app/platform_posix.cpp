@@ -35,6 +35,13 @@ void set_tty(const termios& settings) {
   if (fd >= 0) tcsetattr(fd, TCSANOW, &settings);
 }
 
+// Raw mode again, only when the tool runs in the terminal's foreground (not
+// after `bg`): the terminal is the shell's otherwise.
+void take_raw() {
+  int fd = tty_fd;
+  if (fd >= 0 && tcgetpgrp(fd) == getpgrp()) tcsetattr(fd, TCSANOW, &raw_tty);
+}
+
 void set_default(int sig, struct sigaction* old) {
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
@@ -64,14 +71,14 @@ void restore_and_stop(int) {
   raise(SIGTSTP);  // stopped here until SIGCONT
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
   sigaction(SIGTSTP, &mine, nullptr);
-  set_tty(raw_tty);  // also when the stop was refused (an orphaned job)
+  take_raw();  // also when the stop was refused (an orphaned job)
   errno = saved_errno;
 }
 
 // Going on after any stop (SIGSTOP too): the key wait's settings again.
 void resume(int) {
   int saved_errno = errno;
-  set_tty(raw_tty);
+  take_raw();
   errno = saved_errno;
 }
 
