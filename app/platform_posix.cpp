@@ -25,9 +25,8 @@ termios raw_tty;
 constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE,
                                   SIGALRM, SIGUSR1, SIGUSR2,   SIGABRT, SIGVTALRM,
                                   SIGPROF, SIGXCPU, SIGXFSZ};
-// And those that stop it and let it go on.
-constexpr int stop_signals[] = {SIGTSTP, SIGCONT};
-constexpr int handled_count = std::size(ending_signals) + std::size(stop_signals);
+// And SIGTSTP and SIGCONT.
+constexpr int handled_count = std::size(ending_signals) + 2;
 
 // Handlers use only async-signal-safe calls.
 void set_tty(const termios& settings) {
