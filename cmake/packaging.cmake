@@ -150,7 +150,7 @@ else()
     ${staged}/scenetween.1.gz ${staged}/copyright ${staged}/changelog.gz)
   # The console texts are the tool's own, their spellings included.
   file(WRITE ${staged}/lintian-overrides
-    "# \"Tokens differnt type..\" is the tool's console text, kept as it is.\n"
+    "# The message on tokens of different classes is the tool's own text, kept as it is.\n"
     "scenetween: spelling-error-in-binary differnt different [usr/bin/scenetween]\n"
     "scenetween: typo-in-manual-page differnt different [usr/share/man/man1/scenetween.1.gz:*]\n")
   install(TARGETS scenetween RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
