@@ -137,7 +137,10 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
-  find_program(GZIP gzip REQUIRED)
+  find_program(GZIP gzip)
+  if(NOT GZIP)
+    message(FATAL_ERROR "gzip is needed for the man page and the changelog")
+  endif()
   packaging_step(man ${PROJECT_SOURCE_DIR}/scenetween.1 ${staged}/scenetween.1
     -DVERSION=${PROJECT_VERSION} -DDATE=${SCENETWEEN_RELEASE_DATE})
   packaging_step(copyright ${PROJECT_SOURCE_DIR}/LICENSE ${staged}/copyright
