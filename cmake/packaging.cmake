@@ -124,6 +124,17 @@ endfunction()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+# Folders made for the files take the umask (755 only under umask 022):
+# the staged tree's folders are set to 755 before it is packed.
+string(REPLACE ";" " " folder_permissions "${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS}")
+file(WRITE ${staged}/folder-permissions.cmake
+  "file(GLOB_RECURSE folders LIST_DIRECTORIES true \"\${CPACK_TEMPORARY_DIRECTORY}/*\")\n"
+  "foreach(folder IN LISTS folders)\n"
+  "  if(IS_DIRECTORY \"\${folder}\")\n"
+  "    file(CHMOD \"\${folder}\" DIRECTORY_PERMISSIONS ${folder_permissions})\n"
+  "  endif()\n"
+  "endforeach()\n")
+set(CPACK_PRE_BUILD_SCRIPTS ${staged}/folder-permissions.cmake)
 
 if(WIN32)
   # The .exe sits with the example scenes: a double click starts it in its
