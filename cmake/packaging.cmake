@@ -12,8 +12,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(READ "${IN}" text)
   if(STEP STREQUAL "man")
     # The version and the date go into the header's third and fourth fields.
-    string(REGEX REPLACE "^\\.TH ([^ ]+) ([^ ]+) [^ ]+ \"[^\"]*\""
-           ".TH \\1 \\2 ${DATE} \"scenetween ${VERSION}\"" stamped "${text}")
+    string(REGEX REPLACE "(^|\n)\\.TH ([^ ]+) ([^ ]+) [^ ]+ \"[^\"]*\""
+           "\\1.TH \\2 \\3 ${DATE} \"scenetween ${VERSION}\"" stamped "${text}")
     if(stamped STREQUAL text)
       message(FATAL_ERROR "${IN}: no .TH line to stamp")
     endif()
