@@ -84,6 +84,36 @@ bool ends_operand(CharClass c) {
   return c == Word || c == Number || c == CloseParen || c == CloseBracket;
 }
 
+// A letter or '_': a character that begins or continues a name.
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Whether token q is the e of an exponent: a lone e or E that runs on from
+// a number, as in 1.5e-3. A variable named e stands apart (x e-1, 2*e-1).
+bool exponent_mark(std::span<const Token> t, std::size_t q) {
+  return q > 0 && t[q].cls == Word && (t[q].text == "e" || t[q].text == "E") &&
+         t[q].space.empty() && t[q - 1].cls == Number;
+}
+
+// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
+// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
+// space between: then it is not a value of its own and cannot be moved.
+// A minus after a name subtracts (Pos-0.5), so that number stands alone.
+// Looks at the tokens next to p, and for an exponent back to its number.
+bool part_of_name_or_exponent(std::span<const Token> t, std::size_t p) {
+  if (p + 1 < t.size()) {
+    const Token& after = t[p + 1];
+    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
+  }
+  if (p == 0 || !t[p].space.empty()) return false;
+  const Token& before = t[p - 1];
+  if (before.cls == Word && name_char(before.text.back()) && t[p].text[0] != '-') return true;
+  if (before.cls == Other && before.text == "+")  // 1e+3
+    return p >= 2 && before.space.empty() && exponent_mark(t, p - 2);
+  return exponent_mark(t, p - 1);
+}
+
 // Writes a merged line: tokens back to back, keeping the white space that
 // separates words and numbers and all white space inside a quoted string.
 // The bytes go straight into the output's buffer, through a window of room
@@ -196,7 +226,8 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     }
     char a_text[number_text_max], b_text[number_text_max];
     std::size_t a_len = 0, b_len = 0;
-    if (t1[p].cls == Number) {
+    if (t1[p].cls == Number && !part_of_name_or_exponent(s1.list.tokens, p) &&
+        !part_of_name_or_exponent(s2.list.tokens, p)) {
       a_len = format_token_number(t1[p].text, a_text);
       b_len = format_token_number(t2[p].text, b_text);
     }

@@ -127,6 +127,30 @@ TEST(Morph, Scenes) {
        " (-1.000000+(-2.000000--1.000000)*clock) \n",
        "-2.000000 -> -3.000000 ..\n-1.000000 -> -2.000000 ..\n"
        "-1.000000 -> -2.000000 ..\n"},
+      // digits that are part of a name or of an exponent are not a number
+      {"pigment { color Gray20 }\n", "pigment { color Gray80 }\n", "pigment{color Gray\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"texture { T_Gold_1A }\n", "texture { T_Gold_3C }\n", "texture{T_Gold_\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x <P1.x, 2>\n", "x <P2.x, 3>\n", "x<P\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x Pos-0.5\n", "x Pos-0.25\n",
+       "x Pos+ (-0.500000+(-0.250000--0.500000)*clock) \n",
+       "-0.500000 -> -0.250000 ..\n"},
+      {"x <1.5e-01, 0, 0>\n", "x <2.5e-01, 0, 0>\n", "x<\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 5e-01\n", "x 5e-02\n", "x 5e\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 1e+3\n", "x 1e+4\n", "x 1e+\n",
+       "Parse Warning: NULL found @ 4=43\nParse Warning: NULL found @ 4=43\n"
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 2E4\n", "x 2E5\n", "x 2E\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      // a variable named e is not an exponent
+      {"x e-1 2*e-1\n", "x e-3 2*e-4\n",
+       "x e+ (-1.000000+(-3.000000--1.000000)*clock) 2*e+"
+       " (-1.000000+(-4.000000--1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 7=42\n"
+       "-1.000000 -> -3.000000 ..\n-1.000000 -> -4.000000 ..\n"},
+      {"x 1/2\n", "x 1/3\n", "x 1/ (2.000000+(3.000000-2.000000)*clock) \n",
+       "2.000000 -> 3.000000 ..\n"},
       // runs of equal lines, ending in a differing line or a cut-off one
       {"a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 1\n",
        "a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 2\n",
