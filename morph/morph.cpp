@@ -114,6 +114,27 @@ bool part_of_name_or_exponent(std::span<const Token> t, std::size_t p) {
   return exponent_mark(t, p - 1);
 }
 
+// Whether a line stands inside a double-quoted string after token t, given
+// whether it did before t; before is the token ahead of t, or null. Outside
+// a string a double quote opens one, inside one it closes it, except right
+// after a backslash that is not itself escaped: then it is text (\").
+bool in_string_after(bool in_string, const Token* before, const Token& t) {
+  if (t.cls != Word || !std::memchr(t.text.data(), '"', t.text.size())) return in_string;
+  for (std::size_t i = 0; i < t.text.size(); ++i) {
+    if (t.text[i] != '"') continue;
+    // A backslash is not a Word character: an escape can stand only right
+    // before the token's first character.
+    if (in_string && i == 0 && t.space.empty() && before && before->cls == Other) {
+      std::string_view b = before->text;
+      std::size_t last = b.find_last_not_of('\\');
+      std::size_t slashes = last == std::string_view::npos ? b.size() : b.size() - last - 1;
+      if (slashes % 2 == 1) continue;
+    }
+    in_string = !in_string;
+  }
+  return in_string;
+}
+
 // Writes a merged line: tokens back to back, keeping the white space that
 // separates words and numbers and all white space inside a quoted string.
 // The bytes go straight into the output's buffer, through a window of room
@@ -124,9 +145,10 @@ class MergedLine {
     if (out_) open();
   }
 
-  void token(const Token& t) {
+  // Token t, in_string telling whether a string is open before it.
+  void token(const Token& t, bool in_string) {
     if (!out_) return;
-    if (quotes_ % 2 == 1) {
+    if (in_string) {
       piece(t.space);
     } else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
                needs_space(t.cls)) {
@@ -134,8 +156,6 @@ class MergedLine {
       *o_++ = ' ';
     }
     piece(t.text);
-    if (t.cls == Word)
-      quotes_ += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), '"'));
     last_is_token_ = true;
     last_class_ = t.cls;
   }
@@ -193,7 +213,6 @@ class MergedLine {
   char* start_ = nullptr;  // the window: committed up to start_
   char* o_ = nullptr;
   char* lim_ = nullptr;
-  std::size_t quotes_ = 0;
   bool last_is_token_ = false;
   CharClass last_class_ = Other;
 };
@@ -206,9 +225,16 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
   const Token* const t2 = s2.list.tokens.data();
   const std::size_t count = s1.count;
   MergedLine merged(out);
+  bool in_string = false;  // before token p
   std::size_t p = 0;
   for (;;) {
-    while (p < count && same_text(t1[p].text, t2[p].text)) merged.token(t1[p++]);
+    // Inside a string the white space before a token is text too.
+    while (p < count && same_text(t1[p].text, t2[p].text) &&
+           (!in_string || same_text(t1[p].space, t2[p].space))) {
+      merged.token(t1[p], in_string);
+      in_string = in_string_after(in_string, p ? &t1[p - 1] : nullptr, t1[p]);
+      ++p;
+    }
     if (p == count) break;
     if (t1[p].cls != t2[p].cls) {
       console.put("Tokens differnt type..\ntok[");
@@ -226,7 +252,7 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     }
     char a_text[number_text_max], b_text[number_text_max];
     std::size_t a_len = 0, b_len = 0;
-    if (t1[p].cls == Number && !part_of_name_or_exponent(s1.list.tokens, p) &&
+    if (t1[p].cls == Number && !in_string && !part_of_name_or_exponent(s1.list.tokens, p) &&
         !part_of_name_or_exponent(s2.list.tokens, p)) {
       a_len = format_token_number(t1[p].text, a_text);
       b_len = format_token_number(t2[p].text, b_text);
@@ -244,7 +270,7 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     console.commit(static_cast<std::size_t>(o - start));
     bool plus = t1[p].text[0] == '-' && (p == 0 || ends_operand(t1[p - 1].cls));
     merged.expression(as, bs, plus);
-    ++p;
+    ++p;  // a number leaves the string state as it was
   }
   merged.end();
 }

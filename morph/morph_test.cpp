@@ -151,6 +151,28 @@ TEST(Morph, Scenes) {
        "-1.000000 -> -3.000000 ..\n-1.000000 -> -4.000000 ..\n"},
       {"x 1/2\n", "x 1/3\n", "x 1/ (2.000000+(3.000000-2.000000)*clock) \n",
        "2.000000 -> 3.000000 ..\n"},
+      // text inside a string is text: its numbers and its spacing
+      {"s \"Score 10\"\n", "s \"Score 20\"\n", "s \"Score\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"s \"tex1.png\"\n", "s \"tex2.png\"\n", "s \"tex\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"s \"A   B\" 1\n", "s \"A B\" 2\n", "s \"A\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      // an escaped quote neither opens nor closes a string
+      {"s \"say \\\"hi  there\\\"\" 1\n", "s \"say \\\"hi  there\\\"\" 2\n",
+       "s \"say \\\"hi  there\\\"\" (1.000000+(2.000000-1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 7=92\nParse Warning: NULL found @ 18=92\n"
+       "Parse Warning: NULL found @ 7=92\nParse Warning: NULL found @ 18=92\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // an escaped backslash does not escape the quote after it
+      {"s \"C:\\\\\"  x 1\n", "s \"C:\\\\\"  x 2\n",
+       "s \"C:\\\\\" x (1.000000+(2.000000-1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 4=58\nParse Warning: NULL found @ 5=92\n"
+       "Parse Warning: NULL found @ 6=92\nParse Warning: NULL found @ 4=58\n"
+       "Parse Warning: NULL found @ 5=92\nParse Warning: NULL found @ 6=92\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // white space outside strings may differ
+      {"x  1 \"a  b\"  2\n", "x 1 \"a  b\" 3\n",
+       "x 1 \"a  b\" (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
       // runs of equal lines, ending in a differing line or a cut-off one
       {"a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 1\n",
        "a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 2\n",
