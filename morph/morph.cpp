@@ -292,14 +292,15 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
       if (out && !same.empty()) out->put(same);
       continue;
     }
-    // A differing pair is merged even when an input has just ended.
+    // A differing pair is merged even when an input has just ended, and
+    // the run goes on: the rest of the longer input is compared with the
+    // empty lines of the ended one.
     for (Side& s : sides) find_significant(s, console);
     if (sides[0].count != sides[1].count) {
       report_counts(sides, console);
       return;
     }
     merge_line(sides[0], sides[1], out, console);
-    if (!more) return;
   }
 }
 

@@ -81,6 +81,14 @@ TEST(Morph, Scenes) {
        "Different number of tokens in (next significant) line...\n"
        " b 2\n has 2 tokens..\n  has 0 tokens..\n"},
       {"a 1\n", "a 1\n\n// end\n", "a 1\n\n", ""},
+      // a differing last line of the shorter input does not end the run
+      {"a 1\n}", "a 1\n}\nbox { 1 }\n", "a 1\n}\n",
+       "Different number of tokens in (next significant) line...\n"
+       "  has 0 tokens..\n box { 1 }\n has 4 tokens..\n"},
+      {"a 1\nb 2", "a 1\nb 3\n\n// c\n",
+       "a 1\nb (2.000000+(3.000000-2.000000)*clock) \n\n", "2.000000 -> 3.000000 ..\n"},
+      {"a 1\nb 3\n\n// c\n", "a 1\nb 2",
+       "a 1\nb (3.000000+(2.000000-3.000000)*clock) \n\n", "3.000000 -> 2.000000 ..\n"},
       // both end in differing comments: a lone line feed
       {"a\n// x\n", "a\n// y\n", "a\n\n", ""},
       // last lines without line feed
