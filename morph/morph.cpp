@@ -280,8 +280,13 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
 void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
                TokenList& list1, TokenList& list2, Writer& console) {
   Side sides[2] = {{in1, list1, {}, 0}, {in2, list2, {}, 0}};
+  bool first = true;
   for (;;) {
     for (Side& s : sides) read_scene_line(s.in, s.line);
+    if (first) {  // the output is marked as the start scene is
+      first = false;
+      if (out && in1.had_mark()) out->put("\xEF\xBB\xBF");
+    }
     bool more = !in1.ended() && !in2.ended();
     if (sides[0].line.text == sides[1].line.text) {
       if (out) out->put(sides[0].line.text);

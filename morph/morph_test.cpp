@@ -181,6 +181,14 @@ TEST(Morph, Scenes) {
       // white space outside strings may differ
       {"x  1 \"a  b\"  2\n", "x 1 \"a  b\" 3\n",
        "x 1 \"a  b\" (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      // a byte-order mark is no text; the output has one if the start scene has
+      {"\xEF\xBB\xBFx 1\ny 2\n", "x 1\ny 3\n",
+       "\xEF\xBB\xBFx 1\ny (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      {"x 1\ny 2\n", "\xEF\xBB\xBFx 1\ny 3\n",
+       "x 1\ny (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      {"\xEF\xBB\xBFx 1\ny 2\n", "\xEF\xBB\xBFx 1\ny 3\n",
+       "\xEF\xBB\xBFx 1\ny (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      {"\xEF\xBB\xBF", "", "\xEF\xBB\xBF", ""},
       // runs of equal lines, ending in a differing line or a cut-off one
       {"a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 1\n",
        "a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 2\n",
