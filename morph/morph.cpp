@@ -55,7 +55,7 @@ char* append_literal(char* o, const char (&s)[N]) {
 }
 
 // a == b, without a library call for the short texts of tokens.
-bool same_text(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
   std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n == 1) return a[0] == b[0];
@@ -96,22 +96,41 @@ bool exponent_mark(std::span<const Token> t, std::size_t q) {
          t[q].space.empty() && t[q - 1].cls == Number;
 }
 
-// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
-// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
-// space between: then it is not a value of its own and cannot be moved.
-// A minus after a name subtracts (Pos-0.5), so that number stands alone.
-// Looks at the tokens next to p, and for an exponent back to its number.
-bool part_of_name_or_exponent(std::span<const Token> t, std::size_t p) {
-  if (p + 1 < t.size()) {
-    const Token& after = t[p + 1];
-    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
-  }
-  if (p == 0 || !t[p].space.empty()) return false;
+// The half of part_of_name_or_exponent (below) that looks back from the
+// Number at p, which stands right after a Word or an Other token.
+[[gnu::noinline]] bool after_name_or_exponent(std::span<const Token> t, std::size_t p) {
   const Token& before = t[p - 1];
   if (before.cls == Word && name_char(before.text.back()) && t[p].text[0] != '-') return true;
   if (before.cls == Other && before.text == "+")  // 1e+3
     return p >= 2 && before.space.empty() && exponent_mark(t, p - 2);
   return exponent_mark(t, p - 1);
+}
+
+// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
+// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
+// space between: then it is not a value of its own and cannot be moved.
+// A minus after a name subtracts (Pos-0.5), so that number stands alone.
+// Looks at the tokens next to p, and for an exponent back to its number.
+// Inline, as most numbers stand between punctuation or white space.
+[[gnu::always_inline]] inline bool part_of_name_or_exponent(std::span<const Token> t,
+                                                            std::size_t p) {
+  if (p + 1 < t.size()) {
+    const Token& after = t[p + 1];
+    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
+  }
+  if (p == 0 || !t[p].space.empty()) return false;
+  CharClass before = t[p - 1].cls;
+  return (before == Word || before == Other) && after_name_or_exponent(t, p);
+}
+
+// Whether a Word or an Other token stands next to the differing Numbers at
+// p of t1 and t2 (count tokens each): only then can they be part of a name
+// or an exponent. A quick test for both sides at once: the tokens before p
+// have the same classes in both.
+[[gnu::always_inline]] inline bool next_to_word(const Token* t1, const Token* t2,
+                                                std::size_t count, std::size_t p) {
+  if (p + 1 < count && (t1[p + 1].cls == Word || t2[p + 1].cls == Word)) return true;
+  return p > 0 && (t1[p - 1].cls == Word || t1[p - 1].cls == Other);
 }
 
 // Whether a line stands inside a double-quoted string after token t, given
@@ -217,8 +236,11 @@ class MergedLine {
   CharClass last_class_ = Other;
 };
 
-// Walks the tokens of a differing pair with equal counts.
-void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
+// Walks the tokens of a differing pair with equal counts. Made twice: for a
+// line with a double quote, which follows the string state, and for a line
+// without one, the usual kind, in which no string opens.
+template <bool quotes>
+void merge_tokens(const Side& s1, const Side& s2, Writer* out, Writer& console) {
   // Plain locals, which the bytes written cannot touch, so the compiler
   // keeps them in registers.
   const Token* const t1 = s1.list.tokens.data();
@@ -232,7 +254,8 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     while (p < count && same_text(t1[p].text, t2[p].text) &&
            (!in_string || same_text(t1[p].space, t2[p].space))) {
       merged.token(t1[p], in_string);
-      in_string = in_string_after(in_string, p ? &t1[p - 1] : nullptr, t1[p]);
+      if constexpr (quotes)
+        in_string = in_string_after(in_string, p ? &t1[p - 1] : nullptr, t1[p]);
       ++p;
     }
     if (p == count) break;
@@ -252,8 +275,9 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     }
     char a_text[number_text_max], b_text[number_text_max];
     std::size_t a_len = 0, b_len = 0;
-    if (t1[p].cls == Number && !in_string && !part_of_name_or_exponent(s1.list.tokens, p) &&
-        !part_of_name_or_exponent(s2.list.tokens, p)) {
+    if (t1[p].cls == Number && !in_string &&
+        !(next_to_word(t1, t2, count, p) && (part_of_name_or_exponent({t1, count}, p) ||
+                                             part_of_name_or_exponent({t2, count}, p)))) {
       a_len = format_token_number(t1[p].text, a_text);
       b_len = format_token_number(t2[p].text, b_text);
     }
@@ -273,6 +297,15 @@ void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
     ++p;  // a number leaves the string state as it was
   }
   merged.end();
+}
+
+// The string state follows the first line's tokens: without a double quote
+// in that line, no string opens.
+void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
+  if (std::memchr(s1.line.text.data(), '"', s1.line.text.size()))
+    merge_tokens<true>(s1, s2, out, console);
+  else
+    merge_tokens<false>(s1, s2, out, console);
 }
 
 }  // namespace
