@@ -96,9 +96,17 @@ bool exponent_mark(std::span<const Token> t, std::size_t q) {
          t[q].space.empty() && t[q - 1].cls == Number;
 }
 
-// The half of part_of_name_or_exponent (below) that looks back from the
-// Number at p, which stands right after a Word or an Other token.
-[[gnu::noinline]] bool after_name_or_exponent(std::span<const Token> t, std::size_t p) {
+// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
+// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
+// space between: then it is not a value of its own and cannot be moved.
+// A minus after a name subtracts (Pos-0.5), so that number stands alone.
+// Looks at the tokens next to p, and for an exponent back to its number.
+bool part_of_name_or_exponent(std::span<const Token> t, std::size_t p) {
+  if (p + 1 < t.size()) {
+    const Token& after = t[p + 1];
+    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
+  }
+  if (p == 0 || !t[p].space.empty()) return false;
   const Token& before = t[p - 1];
   if (before.cls == Word && name_char(before.text.back()) && t[p].text[0] != '-') return true;
   if (before.cls == Other && before.text == "+")  // 1e+3
@@ -106,21 +114,11 @@ bool exponent_mark(std::span<const Token> t, std::size_t q) {
   return exponent_mark(t, p - 1);
 }
 
-// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
-// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
-// space between: then it is not a value of its own and cannot be moved.
-// A minus after a name subtracts (Pos-0.5), so that number stands alone.
-// Looks at the tokens next to p, and for an exponent back to its number.
-// Inline, as most numbers stand between punctuation or white space.
-[[gnu::always_inline]] inline bool part_of_name_or_exponent(std::span<const Token> t,
-                                                            std::size_t p) {
-  if (p + 1 < t.size()) {
-    const Token& after = t[p + 1];
-    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
-  }
-  if (p == 0 || !t[p].space.empty()) return false;
-  CharClass before = t[p - 1].cls;
-  return (before == Word || before == Other) && after_name_or_exponent(t, p);
+// part_of_name_or_exponent for the Numbers at p of either t1 or t2, out of
+// the walk's loop, as next_to_word lets few numbers come here.
+[[gnu::noinline]] bool part_of_name_or_exponent_in_either(const Token* t1, const Token* t2,
+                                                         std::size_t count, std::size_t p) {
+  return part_of_name_or_exponent({t1, count}, p) || part_of_name_or_exponent({t2, count}, p);
 }
 
 // Whether a Word or an Other token stands next to the differing Numbers at
@@ -276,8 +274,7 @@ void merge_tokens(const Side& s1, const Side& s2, Writer* out, Writer& console) 
     char a_text[number_text_max], b_text[number_text_max];
     std::size_t a_len = 0, b_len = 0;
     if (t1[p].cls == Number && !in_string &&
-        !(next_to_word(t1, t2, count, p) && (part_of_name_or_exponent({t1, count}, p) ||
-                                             part_of_name_or_exponent({t2, count}, p)))) {
+        !(next_to_word(t1, t2, count, p) && part_of_name_or_exponent_in_either(t1, t2, count, p))) {
       a_len = format_token_number(t1[p].text, a_text);
       b_len = format_token_number(t2[p].text, b_text);
     }
