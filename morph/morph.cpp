@@ -1,8 +1,8 @@
 #include "morph/morph.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "morph/number.hpp"
 
