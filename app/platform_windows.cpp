@@ -3,6 +3,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include "app/key_events.hpp"
 #include "app/platform.hpp"
 
 namespace scenetween::platform {
@@ -12,18 +13,24 @@ bool file_id(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
   return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
 }
 
-// Keys that only change other keys; pressed alone they do not end the wait.
-bool is_modifier(WORD key) {
-  switch (key) {
-    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
-    case VK_MENU: case VK_LMENU: case VK_RMENU:
-    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-    case VK_LWIN: case VK_RWIN:
-      return true;
-    default:
-      return false;
+// The key wait's console input and its mode before the wait, for the
+// control handler to put back; Ctrl+C or Ctrl+Break sets ctrl_key.
+HANDLE wait_input = INVALID_HANDLE_VALUE;
+DWORD wait_saved_mode = 0;
+HANDLE ctrl_key = nullptr;
+
+// Runs on a thread of its own. Some console hosts (Wine's among them) give
+// Ctrl+C and Ctrl+Break to the program as a control event, not as input,
+// even with processed input off: taken here, they end the wait as a key.
+BOOL WINAPI on_console_control(DWORD type) {
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+    SetEvent(ctrl_key);
+    return TRUE;
   }
+  // The console is closing or the session ending: the process ends after
+  // the handlers, so the console gets its mode back now.
+  SetConsoleMode(wait_input, wait_saved_mode);
+  return FALSE;
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 void wait_for_key() {
   // The console's own input, whatever standard input is.
-  HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                           nullptr);
   if (in == INVALID_HANDLE_VALUE) return;  // no console
@@ -64,18 +71,28 @@ void wait_for_key() {
     CloseHandle(in);
     return;
   }
+  // Made once and kept: a control handler still running after the wait
+  // may set it.
+  if (!ctrl_key) ctrl_key = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ctrl_key) ResetEvent(ctrl_key);
+  wait_input = in;
+  wait_saved_mode = saved;
+  bool handler = ctrl_key && SetConsoleCtrlHandler(on_console_control, TRUE);
   // No line input, no echo and no processed input: Ctrl+C is a key.
   if (SetConsoleMode(in, 0)) {
+    HANDLE events[2] = {in, ctrl_key};
     for (;;) {
-      INPUT_RECORD rec;
+      // Input, or Ctrl+C taken by the handler (which ends the wait).
+      if (WaitForMultipleObjects(handler ? 2 : 1, events, FALSE, INFINITE) != WAIT_OBJECT_0)
+        break;
+      INPUT_RECORD records[16];
       DWORD n = 0;
-      if (!ReadConsoleInputA(in, &rec, 1, &n)) break;
-      if (n != 1 || rec.EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& key = rec.Event.KeyEvent;
-      if (key.bKeyDown && !is_modifier(key.wVirtualKeyCode)) break;
+      if (!ReadConsoleInputW(in, records, 16, &n)) break;
+      if (ends_key_wait(records, n)) break;
     }
     SetConsoleMode(in, saved);
   }
+  if (handler) SetConsoleCtrlHandler(on_console_control, FALSE);
   CloseHandle(in);
 }
 
