@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,21 +47,59 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-// Starts the tool with list.txt in dir, its terminal a new pseudo-terminal
-// whose master side is master; a run that hangs is killed after 30 s.
+// Waits up to ms for the tool (or Wine's console, at the program's first
+// console read) to switch the terminal's echo off.
+bool echo_off_within(int master, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    termios now;
+    if (tcgetattr(master, &now) == 0 && !(now.c_lflag & ECHO)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// text without the cursor show and hide sequences (ESC [ ? digits h or l)
+// that Wine's console writes to its terminal around a program.
+std::string without_cursor_modes(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\x1b[?") == 0) {
+      std::size_t end = text.find_first_not_of("0123456789", i + 3);
+      if (end != std::string::npos && (text[end] == 'h' || text[end] == 'l')) {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// How long the tool may take to reach its first text: Wine starting a
+// console program can take tens of seconds, more on a fresh prefix.
+int startup_ms() { return testing::windows_tool() ? 120000 : 10000; }
+
+// Starts the tool under test with list.txt in dir, its terminal a new
+// pseudo-terminal whose master side is master; a run that hangs is killed
+// after 30 s (Wine: after 240 s).
 pid_t start_on_pty(const testing::TempDir& dir, int& master) {
+  std::vector<std::string> command = testing::tool_command();
+  command.push_back("list.txt");
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  unsigned limit = testing::windows_tool() ? 240 : 30;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    alarm(30);
-    execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
+    alarm(limit);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   return pid;
 }
 
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
-  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
   dir.write("b.pov", "x 2\n");
@@ -69,9 +108,12 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
     const char* name;
     std::string keys;
   } keys[] = {
-      {"plain key", "q"},
+      {"plain key", "x"},
+      {"shifted key", "X"},
+      {"space", " "},
       {"cursor key", "\x1b[A"},
-      {"function key", "\x1b[15~"},
+      {"function key (SS3)", "\x1bOP"},
+      {"function key (CSI)", "\x1b[15~"},
       {"Ctrl+C", "\x03"},
   };
   for (const auto& k : keys) {
@@ -81,11 +123,11 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
     termios before;
     ASSERT_EQ(tcgetattr(master, &before), 0);
     std::string seen;
-    ASSERT_TRUE(read_until(master, seen, "Done..", 10000)) << k.name << seen;
+    ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << k.name << seen;
     int status = 0;
     EXPECT_FALSE(exited_within(pid, 300, status)) << k.name << ": did not wait";
-    // Give the tool time to switch the terminal before the key arrives.
-    usleep(100000);
+    // The key arrives once the wait has switched the terminal.
+    ASSERT_TRUE(echo_off_within(master, 5000)) << k.name;
     ASSERT_EQ(write(master, k.keys.data(), k.keys.size()),
               static_cast<ssize_t>(k.keys.size()));
     ASSERT_TRUE(exited_within(pid, 5000, status)) << k.name << ": still waiting";
@@ -94,15 +136,17 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
     termios after;
     ASSERT_EQ(tcgetattr(master, &after), 0);
     EXPECT_TRUE(same_settings(before, after)) << k.name;
-    // Nothing of the key was echoed or left over.
+    // Nothing of the key was echoed or left over. The Windows console
+    // writes CR LF, which the terminal's output processing makes CR CR LF.
     read_until(master, seen, "\x01", 100);
-    EXPECT_EQ(seen.substr(seen.find("Done..")), "Done..\r\n") << k.name;
+    EXPECT_EQ(without_cursor_modes(seen.substr(seen.find("Done.."))),
+              testing::tool_lines("Done..\r\n"))
+        << k.name;
     close(master);
   }
 }
 
 TEST(KeyWait, TerminalRestoredWhenTerminated) {
-  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
   dir.write("list.txt", "a.pov a.pov\n");
@@ -112,13 +156,24 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   termios before;
   ASSERT_EQ(tcgetattr(master, &before), 0);
   std::string seen;
-  // Two names only: the tool asks for them; answer and reach the wait.
-  ASSERT_TRUE(read_until(master, seen, "Enter FileName 1.> ", 10000)) << seen;
-  std::string answers = "a.pov\na.pov\n\n";
-  ASSERT_EQ(write(master, answers.data(), answers.size()),
-            static_cast<ssize_t>(answers.size()));
-  ASSERT_TRUE(read_until(master, seen, "Done..", 10000)) << seen;
-  usleep(200000);
+  // Two names only: the tool asks for them; answer each (Enter sends CR)
+  // and reach the wait. Wine's console draws a prompt's last blank as a
+  // cursor move.
+  static const char* const prompts[] = {"Enter FileName 1.>", "Enter FileName 2.>",
+                                        "Enter Output FileName>"};
+  static const char* const answers[] = {"a.pov\r", "a.pov\r", "\r"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(read_until(master, seen, prompts[i], startup_ms())) << seen;
+    // Before Wine's console has switched the terminal, it would echo.
+    if (testing::windows_tool()) {
+      ASSERT_TRUE(echo_off_within(master, 5000)) << seen;
+    }
+    std::string answer = answers[i];
+    ASSERT_EQ(write(master, answer.data(), answer.size()),
+              static_cast<ssize_t>(answer.size()));
+  }
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
+  usleep(testing::windows_tool() ? 500000 : 200000);
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_TRUE(exited_within(pid, 5000, status));
