@@ -1,5 +1,6 @@
 #include "app/names.hpp"
 
+#include "app/platform.hpp"
 #include "scene/line_reader.hpp"
 
 namespace scenetween {
@@ -41,6 +42,11 @@ bool prompt_line(const char* prompt, std::string& field, Writer& console) {
   console.put("> ");
   console.flush();
   std::string answer;
+  bool at_end = false;
+  if (platform::read_console_answer(answer, at_end)) {
+    if (!at_end) field = std::move(answer);
+    return !at_end;
+  }
   int c = std::getchar();
   if (c == EOF) return false;
   for (; c != EOF && c != '\n'; c = std::getchar()) answer += static_cast<char>(c);

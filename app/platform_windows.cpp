@@ -1,5 +1,7 @@
 // Windows side of the platform layer.
 #include <windows.h>
+#include <shellapi.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -33,12 +35,110 @@ BOOL WINAPI on_console_control(DWORD type) {
   return FALSE;
 }
 
+std::wstring from_utf8(const std::string& s, UINT code_page = CP_UTF8) {
+  int size = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(code_page, 0, s.data(), size, nullptr, 0);
+  std::wstring w(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(code_page, 0, s.data(), size, w.data(), n);
+  return w;
+}
+
+std::string to_utf8(const wchar_t* w, std::size_t length) {
+  int size = static_cast<int>(length);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, size, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w, size, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// The console's output code page before the run, for the destructor or a
+// console event that ends the process to put back; 0 when unchanged.
+UINT saved_output_cp = 0;
+// Standard output's mode before the run; -1 when unchanged.
+int saved_stdout_mode = -1;
+
+BOOL WINAPI restore_output_cp(DWORD) {
+  if (saved_output_cp) SetConsoleOutputCP(saved_output_cp);
+  return FALSE;  // the event goes on to the next handler
+}
+
 }  // namespace
 
-std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  int n = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+    for (int i = 0; i < n; ++i) args.push_back(to_utf8(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return args;
+  }
+  for (int i = 0; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+    name_from_bytes(args.back());
+  }
+  return args;
+}
+
+void name_from_bytes(std::string& name) {
+  int size = static_cast<int>(name.size());
+  if (size == 0 ||
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0) > 0)
+    return;
+  std::wstring wide = from_utf8(name, CP_ACP);
+  name = to_utf8(wide.data(), wide.size());
+}
+
+bool read_console_answer(std::string& answer, bool& at_end) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return false;
+  // The console's line input hands over a line in pieces of the buffer's
+  // size, the last one ending in CR LF.
+  std::wstring line;
+  wchar_t buf[256];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadConsoleW(in, buf, 256, &n, nullptr) || n == 0) break;
+    line.append(buf, n);
+    if (line.back() == L'\n') break;
+  }
+  // Ctrl+Z ends the console's input, as for the C library.
+  std::size_t end = line.find(L'\x1a');
+  at_end = line.empty() || end == 0;
+  if (end != std::wstring::npos) line.resize(end);
+  if (!line.empty() && line.back() == L'\n') line.pop_back();
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  if (!at_end) answer = to_utf8(line.data(), line.size());
+  return true;
+}
+
+ConsoleSession::ConsoleSession() {
+  DWORD mode;
+  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;  // a pipe or a file
+  UINT cp = GetConsoleOutputCP();
+  if (cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    saved_output_cp = cp;
+    SetConsoleCtrlHandler(restore_output_cp, TRUE);
+  }
+  // In text mode the C library may hand the console one byte at a time,
+  // breaking up UTF-8 characters; the console starts a new line at a bare
+  // line feed.
+  saved_stdout_mode = _setmode(_fileno(stdout), _O_BINARY);
+}
+
+ConsoleSession::~ConsoleSession() {
+  if (saved_stdout_mode != -1) _setmode(_fileno(stdout), saved_stdout_mode);
+  saved_stdout_mode = -1;
+  if (!saved_output_cp) return;
+  SetConsoleOutputCP(saved_output_cp);
+  SetConsoleCtrlHandler(restore_output_cp, FALSE);
+  saved_output_cp = 0;
+}
+
+std::FILE* open_input(const char* name) { return _wfopen(from_utf8(name).c_str(), L"rb"); }
 
 // Text mode: the C library writes each line feed as CR LF.
-std::FILE* open_output(const char* name) { return std::fopen(name, "w"); }
+std::FILE* open_output(const char* name) { return _wfopen(from_utf8(name).c_str(), L"w"); }
 
 bool is_directory(std::FILE* f) {
   struct _stat64 st;
@@ -46,7 +146,7 @@ bool is_directory(std::FILE* f) {
 }
 
 bool same_file(const char* path, std::FILE* f) {
-  HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(from_utf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a, b;
