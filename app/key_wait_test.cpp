@@ -47,6 +47,17 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
+// Waits up to ms for the terminal's settings to be those of before: Wine's
+// console host, a process of its own, puts them back after the program ends.
+bool settings_back_within(int master, const termios& before, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    termios now;
+    if (tcgetattr(master, &now) == 0 && same_settings(before, now)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 // Waits up to ms for the tool (or Wine's console, at the program's first
 // console read) to switch the terminal's echo off.
 bool echo_off_within(int master, int ms) {
@@ -99,6 +110,21 @@ pid_t start_on_pty(const testing::TempDir& dir, int& master) {
   return pid;
 }
 
+// Answers the three prompts as typed (Enter sends CR), each once it shows.
+// Wine's console draws a prompt's last blank as a cursor move.
+bool answer_prompts(int master, std::string& seen, const std::vector<std::string>& answers) {
+  static const char* const prompts[] = {"Enter FileName 1.>", "Enter FileName 2.>",
+                                        "Enter Output FileName>"};
+  for (int i = 0; i < 3; ++i) {
+    if (!read_until(master, seen, prompts[i], startup_ms())) return false;
+    // Before Wine's console has switched the terminal, it would echo.
+    if (testing::windows_tool() && !echo_off_within(master, 5000)) return false;
+    const std::string& a = answers[static_cast<std::size_t>(i)];
+    if (write(master, a.data(), a.size()) != static_cast<ssize_t>(a.size())) return false;
+  }
+  return true;
+}
+
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
@@ -133,9 +159,7 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
     ASSERT_TRUE(exited_within(pid, 5000, status)) << k.name << ": still waiting";
     EXPECT_TRUE(WIFEXITED(status)) << k.name;
     EXPECT_EQ(WEXITSTATUS(status), 1) << k.name;
-    termios after;
-    ASSERT_EQ(tcgetattr(master, &after), 0);
-    EXPECT_TRUE(same_settings(before, after)) << k.name;
+    EXPECT_TRUE(settings_back_within(master, before, 5000)) << k.name;
     // Nothing of the key was echoed or left over. The Windows console
     // writes CR LF, which the terminal's output processing makes CR CR LF.
     read_until(master, seen, "\x01", 100);
@@ -144,6 +168,32 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
         << k.name;
     close(master);
   }
+}
+
+TEST(ConsoleNames, TypedAnswersOpenAndShowAsGiven) {
+  if (testing::windows_tool() && !testing::utf8_locale())
+    GTEST_SKIP() << "Wine names Linux files in the locale's character set; run with a "
+                    "UTF-8 locale (LANG=C.UTF-8)";
+  testing::TempDir dir;
+  dir.write("é.pov", "x 1\n");
+  dir.write("終.pov", "x 2\n");
+  int master;
+  pid_t pid = start_on_pty(dir, master);  // no list.txt: the tool asks
+  ASSERT_GE(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(answer_prompts(master, seen, {"é.pov\r", "終.pov\r", "δ.pov\r"})) << seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
+  ASSERT_TRUE(echo_off_within(master, 5000));
+  ASSERT_EQ(write(master, "x", 1), 1);
+  int status = 0;
+  ASSERT_TRUE(exited_within(pid, 5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  std::string shown = without_cursor_modes(seen);
+  for (const char* report :
+       {"opening é.pov..Ok..", "opening 終.pov..Ok..", "opening δ.pov..for outputOk.."})
+    EXPECT_NE(shown.find(report), std::string::npos) << report << "\n" << shown;
+  EXPECT_EQ(dir.read("δ.pov"), testing::tool_lines("x (1.000000+(2.000000-1.000000)*clock) \n"));
+  close(master);
 }
 
 TEST(KeyWait, TerminalRestoredWhenTerminated) {
@@ -156,31 +206,15 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   termios before;
   ASSERT_EQ(tcgetattr(master, &before), 0);
   std::string seen;
-  // Two names only: the tool asks for them; answer each (Enter sends CR)
-  // and reach the wait. Wine's console draws a prompt's last blank as a
-  // cursor move.
-  static const char* const prompts[] = {"Enter FileName 1.>", "Enter FileName 2.>",
-                                        "Enter Output FileName>"};
-  static const char* const answers[] = {"a.pov\r", "a.pov\r", "\r"};
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(read_until(master, seen, prompts[i], startup_ms())) << seen;
-    // Before Wine's console has switched the terminal, it would echo.
-    if (testing::windows_tool()) {
-      ASSERT_TRUE(echo_off_within(master, 5000)) << seen;
-    }
-    std::string answer = answers[i];
-    ASSERT_EQ(write(master, answer.data(), answer.size()),
-              static_cast<ssize_t>(answer.size()));
-  }
+  // Two names only: the tool asks for them; answer and reach the wait.
+  ASSERT_TRUE(answer_prompts(master, seen, {"a.pov\r", "a.pov\r", "\r"})) << seen;
   ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
   usleep(testing::windows_tool() ? 500000 : 200000);
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_TRUE(exited_within(pid, 5000, status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  termios after;
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_TRUE(same_settings(before, after));
+  EXPECT_TRUE(settings_back_within(master, before, 5000));
   close(master);
 }
 

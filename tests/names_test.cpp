@@ -1,7 +1,6 @@
 // End-to-end: file names beyond ASCII, from the command line, a list file
 // and piped answers. On POSIX names are bytes and UTF-8 names simply work;
 // the Windows build must read them as UTF-8 and open them by wide names.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -21,23 +20,10 @@ const char* const merged = "sphere{<0,1, (2.000000+(3.000000-2.000000)*clock) >,
 const char* const morphed = "2.000000 -> 3.000000 ..\nDone..\n";
 const char* const prompts = "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> ";
 
-// True when the locale the tool inherits uses UTF-8.
-bool utf8_locale() {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) {
-      std::string s = v;
-      return s.find("UTF-8") != s.npos || s.find("utf8") != s.npos ||
-             s.find("UTF8") != s.npos || s.find("utf-8") != s.npos;
-    }
-  }
-  return false;
-}
-
 class NamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::windows_tool() && !utf8_locale())
+    if (testing::windows_tool() && !testing::utf8_locale())
       GTEST_SKIP() << "Wine maps Windows names to Linux file names in the locale's character "
                       "set; run with a UTF-8 locale (LANG=C.UTF-8)";
     for (const char* name : {"始.pov", "é.pov", "δ.pov"}) dir.write(name, start_scene);
