@@ -125,6 +125,39 @@ bool answer_prompts(int master, std::string& seen, const std::vector<std::string
   return true;
 }
 
+// Runs the tool on dir's list.txt to its key wait, sends keys and checks
+// that the wait really waited, ended on them with status 1 and left the
+// terminal as it was.
+void expect_key_ends_wait(const testing::TempDir& dir, const char* name,
+                          const std::string& keys) {
+  int master;
+  pid_t pid = start_on_pty(dir, master);
+  ASSERT_GE(pid, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  std::string seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << name << seen;
+  int status = 0;
+  EXPECT_FALSE(exited_within(pid, 300, status)) << name << ": did not wait";
+  // The key arrives once the wait has switched the terminal.
+  ASSERT_TRUE(echo_off_within(master, 5000)) << name;
+  ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(exited_within(pid, 5000, status)) << name << ": still waiting";
+  EXPECT_TRUE(WIFEXITED(status)) << name;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << name;
+  EXPECT_TRUE(settings_back_within(master, before, 5000)) << name;
+  // Nothing of the key was echoed or left over. The Windows console
+  // writes CR LF, which the terminal's output processing makes CR CR LF.
+  read_until(master, seen, "\x01", 100);
+  EXPECT_EQ(without_cursor_modes(seen.substr(seen.find("Done.."))),
+            testing::tool_lines("Done..\r\n"))
+      << name;
+  close(master);
+}
+
+// Shift, Ctrl, Alt or Caps Lock pressed alone send nothing to a terminal,
+// so that they do not end the wait is shown by the unit test of the
+// Windows key decision (app/key_events_test.cpp), not here.
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
@@ -141,33 +174,21 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
       {"function key (SS3)", "\x1bOP"},
       {"function key (CSI)", "\x1b[15~"},
       {"Ctrl+C", "\x03"},
+      {"Ctrl+S", "\x13"},
   };
-  for (const auto& k : keys) {
-    int master;
-    pid_t pid = start_on_pty(dir, master);
-    ASSERT_GE(pid, 0);
-    termios before;
-    ASSERT_EQ(tcgetattr(master, &before), 0);
-    std::string seen;
-    ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << k.name << seen;
-    int status = 0;
-    EXPECT_FALSE(exited_within(pid, 300, status)) << k.name << ": did not wait";
-    // The key arrives once the wait has switched the terminal.
-    ASSERT_TRUE(echo_off_within(master, 5000)) << k.name;
-    ASSERT_EQ(write(master, k.keys.data(), k.keys.size()),
-              static_cast<ssize_t>(k.keys.size()));
-    ASSERT_TRUE(exited_within(pid, 5000, status)) << k.name << ": still waiting";
-    EXPECT_TRUE(WIFEXITED(status)) << k.name;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << k.name;
-    EXPECT_TRUE(settings_back_within(master, before, 5000)) << k.name;
-    // Nothing of the key was echoed or left over. The Windows console
-    // writes CR LF, which the terminal's output processing makes CR CR LF.
-    read_until(master, seen, "\x01", 100);
-    EXPECT_EQ(without_cursor_modes(seen.substr(seen.find("Done.."))),
-              testing::tool_lines("Done..\r\n"))
-        << k.name;
-    close(master);
-  }
+  for (const auto& k : keys) expect_key_ends_wait(dir, k.name, k.keys);
+}
+
+TEST(KeyWait, QuitAndSuspendKeysAreKeys) {
+  if (testing::windows_tool())
+    GTEST_SKIP() << "Wine's console leaves the terminal's signal keys on: Ctrl+\\ ends "
+                    "Wine itself (status 0) and Ctrl+Z never reaches the program";
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  expect_key_ends_wait(dir, "Ctrl+\\", "\x1c");
+  expect_key_ends_wait(dir, "Ctrl+Z", "\x1a");
 }
 
 TEST(ConsoleNames, TypedAnswersOpenAndShowAsGiven) {
