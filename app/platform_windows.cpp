@@ -35,7 +35,8 @@ BOOL WINAPI on_console_control(DWORD type) {
   return FALSE;
 }
 
-std::wstring from_utf8(const std::string& s, UINT code_page = CP_UTF8) {
+// The wide characters of s, read in code_page; the tool's names are UTF-8.
+std::wstring widen(const std::string& s, UINT code_page = CP_UTF8) {
   int size = static_cast<int>(s.size());
   int n = MultiByteToWideChar(code_page, 0, s.data(), size, nullptr, 0);
   std::wstring w(n > 0 ? n : 0, L'\0');
@@ -84,7 +85,7 @@ void name_from_bytes(std::string& name) {
   if (size == 0 ||
       MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0) > 0)
     return;
-  std::wstring wide = from_utf8(name, CP_ACP);
+  std::wstring wide = widen(name, CP_ACP);
   name = to_utf8(wide.data(), wide.size());
 }
 
@@ -135,10 +136,10 @@ ConsoleSession::~ConsoleSession() {
   saved_output_cp = 0;
 }
 
-std::FILE* open_input(const char* name) { return _wfopen(from_utf8(name).c_str(), L"rb"); }
+std::FILE* open_input(const char* name) { return _wfopen(widen(name).c_str(), L"rb"); }
 
 // Text mode: the C library writes each line feed as CR LF.
-std::FILE* open_output(const char* name) { return _wfopen(from_utf8(name).c_str(), L"w"); }
+std::FILE* open_output(const char* name) { return _wfopen(widen(name).c_str(), L"w"); }
 
 bool is_directory(std::FILE* f) {
   struct _stat64 st;
@@ -146,7 +147,7 @@ bool is_directory(std::FILE* f) {
 }
 
 bool same_file(const char* path, std::FILE* f) {
-  HANDLE h = CreateFileW(from_utf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a, b;
