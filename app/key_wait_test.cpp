@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,21 +48,118 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-// Starts the tool with list.txt in dir, its terminal a new pseudo-terminal
-// whose master side is master; a run that hangs is killed after 30 s.
+// Waits up to ms for the terminal's settings to be those of before: Wine's
+// console host, a process of its own, puts them back after the program ends.
+bool settings_back_within(int master, const termios& before, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    termios now;
+    if (tcgetattr(master, &now) == 0 && same_settings(before, now)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Waits up to ms for the tool (or Wine's console, at the program's first
+// console read) to switch the terminal's echo off.
+bool echo_off_within(int master, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    termios now;
+    if (tcgetattr(master, &now) == 0 && !(now.c_lflag & ECHO)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// text without the cursor show and hide sequences (ESC [ ? digits h or l)
+// that Wine's console writes to its terminal around a program.
+std::string without_cursor_modes(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\x1b[?") == 0) {
+      std::size_t end = text.find_first_not_of("0123456789", i + 3);
+      if (end != std::string::npos && (text[end] == 'h' || text[end] == 'l')) {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// How long the tool may take to reach its first text: Wine starting a
+// console program can take tens of seconds, more on a fresh prefix.
+int startup_ms() { return testing::windows_tool() ? 120000 : 10000; }
+
+// Starts the tool under test with list.txt in dir, its terminal a new
+// pseudo-terminal whose master side is master; a run that hangs is killed
+// after 30 s (Wine: after 240 s).
 pid_t start_on_pty(const testing::TempDir& dir, int& master) {
+  std::vector<std::string> command = testing::tool_command();
+  command.push_back("list.txt");
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  unsigned limit = testing::windows_tool() ? 240 : 30;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    alarm(30);
-    execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
+    alarm(limit);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   return pid;
 }
 
+// Answers the three prompts as typed (Enter sends CR), each once it shows.
+// Wine's console draws a prompt's last blank as a cursor move.
+bool answer_prompts(int master, std::string& seen, const std::vector<std::string>& answers) {
+  static const char* const prompts[] = {"Enter FileName 1.>", "Enter FileName 2.>",
+                                        "Enter Output FileName>"};
+  for (int i = 0; i < 3; ++i) {
+    if (!read_until(master, seen, prompts[i], startup_ms())) return false;
+    // Before Wine's console has switched the terminal, it would echo.
+    if (testing::windows_tool() && !echo_off_within(master, 5000)) return false;
+    const std::string& a = answers[static_cast<std::size_t>(i)];
+    if (write(master, a.data(), a.size()) != static_cast<ssize_t>(a.size())) return false;
+  }
+  return true;
+}
+
+// Runs the tool on dir's list.txt to its key wait, sends keys and checks
+// that the wait really waited, ended on them with status 1 and left the
+// terminal as it was.
+void expect_key_ends_wait(const testing::TempDir& dir, const char* name,
+                          const std::string& keys) {
+  int master;
+  pid_t pid = start_on_pty(dir, master);
+  ASSERT_GE(pid, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  std::string seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << name << seen;
+  int status = 0;
+  EXPECT_FALSE(exited_within(pid, 300, status)) << name << ": did not wait";
+  // The key arrives once the wait has switched the terminal.
+  ASSERT_TRUE(echo_off_within(master, 5000)) << name;
+  ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(exited_within(pid, 5000, status)) << name << ": still waiting";
+  EXPECT_TRUE(WIFEXITED(status)) << name;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << name;
+  EXPECT_TRUE(settings_back_within(master, before, 5000)) << name;
+  // Nothing of the key was echoed or left over. The Windows console
+  // writes CR LF, which the terminal's output processing makes CR CR LF.
+  read_until(master, seen, "\x01", 100);
+  EXPECT_EQ(without_cursor_modes(seen.substr(seen.find("Done.."))),
+            testing::tool_lines("Done..\r\n"))
+      << name;
+  close(master);
+}
+
+// Shift, Ctrl, Alt or Caps Lock pressed alone send nothing to a terminal,
+// so that they do not end the wait is shown by the unit test of the
+// Windows key decision (app/key_events_test.cpp), not here.
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
-  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
   dir.write("b.pov", "x 2\n");
@@ -70,40 +168,57 @@ TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
     const char* name;
     std::string keys;
   } keys[] = {
-      {"plain key", "q"},
+      {"plain key", "x"},
+      {"shifted key", "X"},
+      {"space", " "},
       {"cursor key", "\x1b[A"},
-      {"function key", "\x1b[15~"},
+      {"function key (SS3)", "\x1bOP"},
+      {"function key (CSI)", "\x1b[15~"},
       {"Ctrl+C", "\x03"},
+      {"Ctrl+S", "\x13"},
   };
-  for (const auto& k : keys) {
-    int master;
-    pid_t pid = start_on_pty(dir, master);
-    ASSERT_GE(pid, 0);
-    termios before;
-    ASSERT_EQ(tcgetattr(master, &before), 0);
-    std::string seen;
-    ASSERT_TRUE(read_until(master, seen, "Done..", 10000)) << k.name << seen;
-    int status = 0;
-    EXPECT_FALSE(exited_within(pid, 300, status)) << k.name << ": did not wait";
-    // Give the tool time to switch the terminal before the key arrives.
-    usleep(100000);
-    ASSERT_EQ(write(master, k.keys.data(), k.keys.size()),
-              static_cast<ssize_t>(k.keys.size()));
-    ASSERT_TRUE(exited_within(pid, 5000, status)) << k.name << ": still waiting";
-    EXPECT_TRUE(WIFEXITED(status)) << k.name;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << k.name;
-    termios after;
-    ASSERT_EQ(tcgetattr(master, &after), 0);
-    EXPECT_TRUE(same_settings(before, after)) << k.name;
-    // Nothing of the key was echoed or left over.
-    read_until(master, seen, "\x01", 100);
-    EXPECT_EQ(seen.substr(seen.find("Done..")), "Done..\r\n") << k.name;
-    close(master);
-  }
+  for (const auto& k : keys) expect_key_ends_wait(dir, k.name, k.keys);
+}
+
+TEST(KeyWait, QuitAndSuspendKeysAreKeys) {
+  if (testing::windows_tool())
+    GTEST_SKIP() << "Wine's console leaves the terminal's signal keys on: Ctrl+\\ ends "
+                    "Wine itself (status 0) and Ctrl+Z never reaches the program";
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  expect_key_ends_wait(dir, "Ctrl+\\", "\x1c");
+  expect_key_ends_wait(dir, "Ctrl+Z", "\x1a");
+}
+
+TEST(ConsoleNames, TypedAnswersOpenAndShowAsGiven) {
+  if (testing::windows_tool() && !testing::utf8_locale())
+    GTEST_SKIP() << "Wine names Linux files in the locale's character set; run with a "
+                    "UTF-8 locale (LANG=C.UTF-8)";
+  testing::TempDir dir;
+  dir.write("é.pov", "x 1\n");
+  dir.write("終.pov", "x 2\n");
+  int master;
+  pid_t pid = start_on_pty(dir, master);  // no list.txt: the tool asks
+  ASSERT_GE(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(answer_prompts(master, seen, {"é.pov\r", "終.pov\r", "δ.pov\r"})) << seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
+  ASSERT_TRUE(echo_off_within(master, 5000));
+  ASSERT_EQ(write(master, "x", 1), 1);
+  int status = 0;
+  ASSERT_TRUE(exited_within(pid, 5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  std::string shown = without_cursor_modes(seen);
+  for (const char* report :
+       {"opening é.pov..Ok..", "opening 終.pov..Ok..", "opening δ.pov..for outputOk.."})
+    EXPECT_NE(shown.find(report), std::string::npos) << report << "\n" << shown;
+  EXPECT_EQ(dir.read("δ.pov"), testing::tool_lines("x (1.000000+(2.000000-1.000000)*clock) \n"));
+  close(master);
 }
 
 TEST(KeyWait, TerminalRestoredWhenTerminated) {
-  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
   dir.write("a.pov", "x 1\n");
   dir.write("list.txt", "a.pov a.pov\n");
@@ -114,19 +229,14 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   ASSERT_EQ(tcgetattr(master, &before), 0);
   std::string seen;
   // Two names only: the tool asks for them; answer and reach the wait.
-  ASSERT_TRUE(read_until(master, seen, "Enter FileName 1.> ", 10000)) << seen;
-  std::string answers = "a.pov\na.pov\n\n";
-  ASSERT_EQ(write(master, answers.data(), answers.size()),
-            static_cast<ssize_t>(answers.size()));
-  ASSERT_TRUE(read_until(master, seen, "Done..", 10000)) << seen;
-  usleep(200000);
+  ASSERT_TRUE(answer_prompts(master, seen, {"a.pov\r", "a.pov\r", "\r"})) << seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
+  usleep(testing::windows_tool() ? 500000 : 200000);
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_TRUE(exited_within(pid, 5000, status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  termios after;
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_TRUE(same_settings(before, after));
+  EXPECT_TRUE(settings_back_within(master, before, 5000));
   close(master);
 }
 

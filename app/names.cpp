@@ -56,6 +56,13 @@ bool prompt_line(const char* prompt, std::string& field, Writer& console) {
   console.put(prompt);
   console.put("> ");
   console.flush();
+  // A console window gives typed text as it is; anything else is bytes.
+  std::string typed;
+  bool at_end = false;
+  if (platform::read_console_answer(typed, at_end)) {
+    if (!at_end) field = std::move(typed);
+    return !at_end;
+  }
   SceneLine line;
   read_scene_line(stdin_input(), line);
   if (line.text.empty()) return false;  // at its end before the first character

@@ -1,11 +1,41 @@
-// What differs between POSIX and Windows: files, the console and the key
-// wait. Everything else in the tool is plain standard C++.
+// What differs between POSIX and Windows: files, names, the console and
+// the key wait. Everything else in the tool is plain standard C++.
+//
+// Names are held as bytes: on POSIX the bytes the system gives, on Windows
+// UTF-8, converted to wide characters where a file is opened.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace scenetween::platform {
+
+// The command line's arguments, argv[0] first: on Windows taken from the
+// wide-character command line, so that any name comes through.
+std::vector<std::string> arguments(int argc, char** argv);
+// Makes a name read as bytes (from the list file or piped answers) a name
+// as the tool holds it. Windows: kept when it is valid UTF-8, else read in
+// the ANSI code page (older list files). POSIX: left as it is.
+void name_from_bytes(std::string& name);
+// Reads one line typed at a prompt in a console window into answer, without
+// its line end, through the wide-character console read; at_end when the
+// console input ended before the first character. False, touching nothing,
+// when standard input is not a console (always on POSIX): read it as bytes.
+bool read_console_answer(std::string& answer, bool& at_end);
+
+// For the length of a run: names written to the console show as given. On
+// Windows a console window's output code page is UTF-8 until the end of the
+// run (also when the process is ended by a console event); the tool's
+// console text on a pipe or a file holds names as UTF-8 either way.
+class ConsoleSession {
+ public:
+  ConsoleSession();
+  ~ConsoleSession();
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+};
 
 // Opens an input scene or list file for reading; the reader does the text
 // mode conversions itself, so the file is opened in binary mode. Null on

@@ -153,6 +153,17 @@ void consume_rest_of_key(int fd, unsigned char first) {
 
 }  // namespace
 
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void name_from_bytes(std::string&) {}
+
+bool read_console_answer(std::string&, bool&) { return false; }
+
+ConsoleSession::ConsoleSession() = default;
+ConsoleSession::~ConsoleSession() = default;
+
 std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
 
 std::FILE* open_output(const char* name) { return std::fopen(name, "w"); }

@@ -1,9 +1,11 @@
 // Windows side of the platform layer.
 #include <windows.h>
+#include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include "app/key_events.hpp"
 #include "app/platform.hpp"
 
 namespace scenetween::platform {
@@ -13,26 +15,131 @@ bool file_id(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
   return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
 }
 
-// Keys that only change other keys; pressed alone they do not end the wait.
-bool is_modifier(WORD key) {
-  switch (key) {
-    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
-    case VK_MENU: case VK_LMENU: case VK_RMENU:
-    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-    case VK_LWIN: case VK_RWIN:
-      return true;
-    default:
-      return false;
+// The key wait's console input and its mode before the wait, for the
+// control handler to put back; Ctrl+C or Ctrl+Break sets ctrl_key.
+HANDLE wait_input = INVALID_HANDLE_VALUE;
+DWORD wait_saved_mode = 0;
+HANDLE ctrl_key = nullptr;
+
+// Runs on a thread of its own. Some console hosts (Wine's among them) give
+// Ctrl+C and Ctrl+Break to the program as a control event, not as input,
+// even with processed input off: taken here, they end the wait as a key.
+BOOL WINAPI on_console_control(DWORD type) {
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+    SetEvent(ctrl_key);
+    return TRUE;
   }
+  // The console is closing or the session ending: the process ends after
+  // the handlers, so the console gets its mode back now.
+  SetConsoleMode(wait_input, wait_saved_mode);
+  return FALSE;
+}
+
+// The wide characters of s, read in code_page; the tool's names are UTF-8.
+std::wstring widen(const std::string& s, UINT code_page = CP_UTF8) {
+  int size = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(code_page, 0, s.data(), size, nullptr, 0);
+  std::wstring w(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(code_page, 0, s.data(), size, w.data(), n);
+  return w;
+}
+
+std::string to_utf8(const wchar_t* w, std::size_t length) {
+  int size = static_cast<int>(length);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, size, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w, size, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// The console's output code page before the run, for the destructor or a
+// console event that ends the process to put back; 0 when unchanged.
+UINT saved_output_cp = 0;
+// Standard output's mode before the run; -1 when unchanged.
+int saved_stdout_mode = -1;
+
+BOOL WINAPI restore_output_cp(DWORD) {
+  if (saved_output_cp) SetConsoleOutputCP(saved_output_cp);
+  return FALSE;  // the event goes on to the next handler
 }
 
 }  // namespace
 
-std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  int n = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+    for (int i = 0; i < n; ++i) args.push_back(to_utf8(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return args;
+  }
+  for (int i = 0; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+    name_from_bytes(args.back());
+  }
+  return args;
+}
+
+void name_from_bytes(std::string& name) {
+  int size = static_cast<int>(name.size());
+  if (size == 0 ||
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0) > 0)
+    return;
+  std::wstring wide = widen(name, CP_ACP);
+  name = to_utf8(wide.data(), wide.size());
+}
+
+bool read_console_answer(std::string& answer, bool& at_end) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return false;
+  // The console's line input hands over a line in pieces of the buffer's
+  // size, the last one ending in CR LF.
+  std::wstring line;
+  wchar_t buf[256];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadConsoleW(in, buf, 256, &n, nullptr) || n == 0) break;
+    line.append(buf, n);
+    if (line.back() == L'\n') break;
+  }
+  // Ctrl+Z ends the console's input, as for the C library.
+  std::size_t end = line.find(L'\x1a');
+  at_end = line.empty() || end == 0;
+  if (end != std::wstring::npos) line.resize(end);
+  if (!line.empty() && line.back() == L'\n') line.pop_back();
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  if (!at_end) answer = to_utf8(line.data(), line.size());
+  return true;
+}
+
+ConsoleSession::ConsoleSession() {
+  DWORD mode;
+  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;  // a pipe or a file
+  UINT cp = GetConsoleOutputCP();
+  if (cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    saved_output_cp = cp;
+    SetConsoleCtrlHandler(restore_output_cp, TRUE);
+  }
+  // In text mode the C library may hand the console one byte at a time,
+  // breaking up UTF-8 characters; the console starts a new line at a bare
+  // line feed.
+  saved_stdout_mode = _setmode(_fileno(stdout), _O_BINARY);
+}
+
+ConsoleSession::~ConsoleSession() {
+  if (saved_stdout_mode != -1) _setmode(_fileno(stdout), saved_stdout_mode);
+  saved_stdout_mode = -1;
+  if (!saved_output_cp) return;
+  SetConsoleOutputCP(saved_output_cp);
+  SetConsoleCtrlHandler(restore_output_cp, FALSE);
+  saved_output_cp = 0;
+}
+
+std::FILE* open_input(const char* name) { return _wfopen(widen(name).c_str(), L"rb"); }
 
 // Text mode: the C library writes each line feed as CR LF.
-std::FILE* open_output(const char* name) { return std::fopen(name, "w"); }
+std::FILE* open_output(const char* name) { return _wfopen(widen(name).c_str(), L"w"); }
 
 bool is_directory(std::FILE* f) {
   struct _stat64 st;
@@ -40,8 +147,9 @@ bool is_directory(std::FILE* f) {
 }
 
 bool same_file(const char* path, std::FILE* f) {
-  HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(widen(path).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a, b;
   bool same = file_id(h, a) &&
@@ -56,7 +164,7 @@ bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 void wait_for_key() {
   // The console's own input, whatever standard input is.
-  HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                           nullptr);
   if (in == INVALID_HANDLE_VALUE) return;  // no console
@@ -65,18 +173,28 @@ void wait_for_key() {
     CloseHandle(in);
     return;
   }
+  // Made once and kept: a control handler still running after the wait
+  // may set it.
+  if (!ctrl_key) ctrl_key = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ctrl_key) ResetEvent(ctrl_key);
+  wait_input = in;
+  wait_saved_mode = saved;
+  bool handler = ctrl_key && SetConsoleCtrlHandler(on_console_control, TRUE);
   // No line input, no echo and no processed input: Ctrl+C is a key.
   if (SetConsoleMode(in, 0)) {
+    HANDLE events[2] = {in, ctrl_key};
     for (;;) {
-      INPUT_RECORD rec;
+      // Input, or Ctrl+C taken by the handler (which ends the wait).
+      if (WaitForMultipleObjects(handler ? 2 : 1, events, FALSE, INFINITE) != WAIT_OBJECT_0)
+        break;
+      INPUT_RECORD records[16];
       DWORD n = 0;
-      if (!ReadConsoleInputA(in, &rec, 1, &n)) break;
-      if (n != 1 || rec.EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& key = rec.Event.KeyEvent;
-      if (key.bKeyDown && !is_modifier(key.wVirtualKeyCode)) break;
+      if (!ReadConsoleInputW(in, records, 16, &n)) break;
+      if (ends_key_wait(records, n)) break;
     }
     SetConsoleMode(in, saved);
   }
+  if (handler) SetConsoleCtrlHandler(on_console_control, FALSE);
   CloseHandle(in);
 }
 

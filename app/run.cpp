@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/names.hpp"
 #include "app/platform.hpp"
@@ -33,6 +34,7 @@ File open_reported(const std::string& name, Writer& console) {
 }
 
 int run_tool(int argc, char** argv, Writer& console) {
+  const std::vector<std::string> args = platform::arguments(argc, argv);
   TokenList lists[2];
   for (TokenList& l : lists) l.slots.resize(128);
 
@@ -42,11 +44,11 @@ int run_tool(int argc, char** argv, Writer& console) {
   bool names_given = false;
 
   File list;  // stays open to the end of the run
-  if (argc > 1) {
+  if (args.size() > 1) {
     console.put("opening ");
-    console.put(argv[1]);
+    console.put(args[1]);
     console.put("..\n");
-    list.reset(platform::open_input(argv[1]));
+    list.reset(platform::open_input(args[1].c_str()));
     if (list && read_list_file(list.get(), names)) {
       console.put("Ok..\n");
       names_given = output_on = true;
@@ -64,6 +66,7 @@ int run_tool(int argc, char** argv, Writer& console) {
     prompt_line("Enter Output FileName", names[2], console);
     output_on = !names[2].empty();
   }
+  for (std::string& name : names) platform::name_from_bytes(name);
 
   File inputs[2];
   for (int i = 0; i < 2; ++i) {
@@ -121,6 +124,7 @@ int run_tool(int argc, char** argv, Writer& console) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  platform::ConsoleSession session;
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // the console writer buffers
   // A console that cannot be written loses its text; the run goes on.
   platform::survive_broken_console();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,18 @@ std::vector<std::string> tool_command() {
 bool windows_tool() {
   std::string last = tool_command().back();
   return last.size() >= 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+bool utf8_locale() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      std::string s = v;
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return s.find("utf-8") != s.npos || s.find("utf8") != s.npos;
+    }
+  }
+  return false;
 }
 
 std::string tool_lines(const std::string& text) {

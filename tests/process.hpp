@@ -43,6 +43,9 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
 std::vector<std::string> tool_command();
 // True when the tool under test is a Windows executable.
 bool windows_tool();
+// True when the locale the tool inherits uses UTF-8: Wine names Linux
+// files in the locale's character set.
+bool utf8_locale();
 // Text with the line ends the tool writes to its output file: the text
 // itself, or with each line feed as CR LF on Windows.
 std::string tool_lines(const std::string& text);
