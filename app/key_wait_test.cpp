@@ -48,12 +48,13 @@ bool same_settings(const termios& a, const termios& b) {
          a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-// Waits up to ms for the terminal's settings to be those of before: Wine's
-// console host, a process of its own, puts them back after the program ends.
-bool settings_back_within(int master, const termios& before, int ms) {
+// Waits up to ms for the terminal's settings to be want (same) or to differ
+// from it (!same). Wine's console host, a process of its own, puts them
+// back only after the program ends.
+bool settings_become(int fd, const termios& want, bool same, int ms) {
   for (int waited = 0; waited < ms; waited += 10) {
     termios now;
-    if (tcgetattr(master, &now) == 0 && same_settings(before, now)) return true;
+    if (tcgetattr(fd, &now) == 0 && same_settings(now, want) == same) return true;
     usleep(10000);
   }
   return false;
@@ -146,7 +147,7 @@ void expect_key_ends_wait(const testing::TempDir& dir, const char* name,
   ASSERT_TRUE(exited_within(pid, 5000, status)) << name << ": still waiting";
   EXPECT_TRUE(WIFEXITED(status)) << name;
   EXPECT_EQ(WEXITSTATUS(status), 1) << name;
-  EXPECT_TRUE(settings_back_within(master, before, 5000)) << name;
+  EXPECT_TRUE(settings_become(master, before, true, 5000)) << name;
   // Nothing of the key was echoed or left over. The Windows console
   // writes CR LF, which the terminal's output processing makes CR CR LF.
   read_until(master, seen, "\x01", 100);
@@ -236,19 +237,8 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   int status = 0;
   ASSERT_TRUE(exited_within(pid, 5000, status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_TRUE(settings_back_within(master, before, 5000));
+  EXPECT_TRUE(settings_become(master, before, true, 5000));
   close(master);
-}
-
-// Waits up to ms for the terminal's settings to be want (same) or to differ
-// from it (!same).
-bool settings_become(int fd, const termios& want, bool same, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    termios now;
-    if (tcgetattr(fd, &now) == 0 && same_settings(now, want) == same) return true;
-    usleep(10000);
-  }
-  return false;
 }
 
 // Starts the tool as a shell starts a job: in its own process group, in the
