@@ -9,23 +9,49 @@
 namespace scenetween {
 namespace {
 
-// One input with its current line and that line's tokens.
+// A line longer than this keeps no list of its tokens (40 bytes each, many
+// times the text): they are counted, then read again one by one as the
+// pair is merged, so memory follows the length of the line only.
+constexpr std::size_t stored_line_max = 1 << 14;
+
+// One input with its current line and that line's tokens, stored in list
+// or only counted.
 struct Side {
   SceneInput& in;
   TokenList& list;
   SceneLine line;
   std::size_t count = 0;
+  bool stored = false;
 };
 
 // Tokenizes the side's line; while it has no tokens and the input goes on,
 // passes over it to the next line.
 void find_significant(Side& s, Writer& console) {
-  s.count = tokenize_line(s.line.text, s.list, console);
-  while (s.count == 0 && !s.in.ended()) {
+  for (;;) {
+    s.stored = s.line.text.size() <= stored_line_max;
+    s.count = s.stored ? tokenize_line(s.line.text, s.list, console)
+                       : count_tokens(s.line.text, console);
+    if (s.count != 0 || s.in.ended()) return;
     read_scene_line(s.in, s.line);
-    s.count = tokenize_line(s.line.text, s.list, console);
   }
 }
+
+// The tokens of a long line by index, scanned as they are asked for: any
+// index from the last one asked for back to three before it.
+class LineTokens {
+ public:
+  explicit LineTokens(std::string_view text) : cursor_(text) {}
+  const Token& operator[](std::size_t k) {
+    while (read_ <= k) cursor_.next(ring_[read_++ % ring]);
+    return ring_[k % ring];
+  }
+
+ private:
+  static constexpr std::size_t ring = 4;
+  TokenCursor cursor_;
+  Token ring_[ring];
+  std::size_t read_ = 0;
+};
 
 void report_counts(const Side (&sides)[2], Writer& console) {
   console.put("Different number of tokens in (next significant) line...\n");
@@ -168,13 +194,11 @@ class MergedLine {
   CharClass last_class_ = Other;
 };
 
-// Walks the tokens of a differing pair with equal counts.
-void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
-  // Plain locals, which the bytes written cannot touch, so the compiler
-  // keeps them in registers.
-  const Token* const t1 = s1.list.tokens.data();
-  const Token* const t2 = s2.list.tokens.data();
-  const std::size_t count = s1.count;
+// Walks the tokens of a differing pair with equal counts. t1 and t2 are
+// the stored tokens of both lines (plain pointers, which the bytes written
+// cannot touch, so the compiler keeps them in registers) or LineTokens.
+template <class Tokens>
+void merge_line(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writer& console) {
   MergedLine merged(out);
   std::size_t p = 0;
   for (;;) {
@@ -241,7 +265,12 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
       report_counts(sides, console);
       return;
     }
-    merge_line(sides[0], sides[1], out, console);
+    if (sides[0].stored && sides[1].stored)
+      merge_line(sides[0].list.tokens.data(), sides[1].list.tokens.data(), sides[0].count, out,
+                 console);
+    else
+      merge_line(LineTokens(sides[0].line.text), LineTokens(sides[1].line.text), sides[0].count,
+                 out, console);
     if (!more) return;
   }
 }

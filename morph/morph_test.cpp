@@ -161,5 +161,50 @@ TEST(Morph, Scenes) {
   }
 }
 
+
+std::string times(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// Lines past the length up to which tokens are stored are counted first,
+// then merged token by token: the same text as for a stored line.
+TEST(Morph, LongLines) {
+  const int n = 3000;  // fragments of 7 bytes and more: lines above 16 KiB
+  const std::string expr_2_3 = " (2.000000+(3.000000-2.000000)*clock) ";
+  const std::string warning = "Parse Warning: NULL found @ " + std::to_string(7 * n + 1) + "=43\n";
+  const struct {
+    std::string a, b, output, console;
+  } cases[] = {
+      {times("<1,2> (x) -1, ", n) + "\n", times("<1,3> (x) -2, ", n) + "\n",
+       times("<1," + expr_2_3 + ">(x)+ (-1.000000+(-2.000000--1.000000)*clock) ,", n) + "\n",
+       times("2.000000 -> 3.000000 ..\n-1.000000 -> -2.000000 ..\n", n)},
+      // warnings and a comment at the end of the line
+      {times("<1,2>, ", n) + "a+b // c\n", times("<1,3>, ", n) + "a+b // d\n",
+       times("<1," + expr_2_3 + ">,", n) + "a+b\n",
+       warning + warning + times("2.000000 -> 3.000000 ..\n", n)},
+      {times("<1,1>, ", n) + "x\n", times("<1,1>, ", n) + "5\n", times("<1,1>,", n) + "\n",
+       "Tokens differnt type..\ntok[" + std::to_string(6 * n) + "]=[1]to[2]= x to 5\n"},
+      {"a\n" + times("<1,2>, ", n) + "\ny 1\n", "a\n" + times("<1,2>, ", n) + "3\ny 2\n", "a\n",
+       "Different number of tokens in (next significant) line...\n " + times("<1,2>, ", n) +
+           "\n has " + std::to_string(6 * n) + " tokens..\n " + times("<1,2>, ", n) + "3\n has " +
+           std::to_string(6 * n + 1) + " tokens..\n"},
+      // one side long, the other stored
+      {"x 1" + std::string(20000, ' ') + "\n", "x 2\n",
+       "x (1.000000+(2.000000-1.000000)*clock) \n", "1.000000 -> 2.000000 ..\n"},
+      // a long line without tokens is passed over
+      {"x 1\n//" + std::string(20000, 'c') + "\ny 2\n", "x 1\ny 3\n", "x 1\ny" + expr_2_3 + "\n",
+       "2.000000 -> 3.000000 ..\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t buffer : {std::size_t{1} << 18, std::size_t{700}}) {
+      Result r = morph(c.a, c.b, true, buffer, 7);
+      EXPECT_EQ(r.output, c.output) << c.a.substr(0, 40) << " buffer " << buffer;
+      EXPECT_EQ(r.console, c.console) << c.a.substr(0, 40) << " buffer " << buffer;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scenetween
