@@ -1,6 +1,7 @@
 // The key wait, driven through a pseudo-terminal.
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +124,100 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   int status = 0;
   ASSERT_TRUE(exited_within(pid, 5000, status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  termios after;
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  EXPECT_TRUE(same_settings(before, after));
+  close(master);
+}
+
+// Waits up to ms for the terminal's settings to be want (same) or to differ
+// from it (!same).
+bool settings_become(int fd, const termios& want, bool same, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    termios now;
+    if (tcgetattr(fd, &now) == 0 && same_settings(now, want) == same) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Starts the tool as a shell starts a job: in its own process group, in the
+// foreground of the terminal, under a session leader that waits for it, so
+// that the group is not orphaned and SIGTSTP stops it. The leader exits
+// with the tool's status; the tool's pid is the terminal's foreground group.
+pid_t start_as_job(const testing::TempDir& dir, int& master) {
+  pid_t leader = forkpty(&master, nullptr, nullptr, nullptr);
+  if (leader != 0) return leader;
+  if (chdir(dir.path().c_str()) != 0) _exit(127);
+  alarm(30);
+  pid_t tool = fork();
+  if (tool == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(tool, &status, 0);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+TEST(KeyWait, TerminalRestoredOnSignalsFromOutside) {
+  if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  // SIGINT and SIGQUIT end the run (Ctrl+C at the keyboard is only a key);
+  // SIGQUIT leaves no core file.
+  rlimit core;
+  getrlimit(RLIMIT_CORE, &core);
+  rlimit no_core = core;
+  no_core.rlim_cur = 0;
+  for (int sig : {SIGINT, SIGQUIT}) {
+    int master;
+    setrlimit(RLIMIT_CORE, &no_core);
+    pid_t pid = start_on_pty(dir, master);
+    setrlimit(RLIMIT_CORE, &core);
+    ASSERT_GE(pid, 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    std::string seen;
+    ASSERT_TRUE(read_until(master, seen, "Done..", 10000)) << sig << seen;
+    ASSERT_TRUE(settings_become(master, before, false, 5000)) << sig << ": no key wait";
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_TRUE(exited_within(pid, 5000, status)) << sig;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    termios after;
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_TRUE(same_settings(before, after)) << sig;
+    close(master);
+  }
+
+  // SIGTSTP gives the terminal back while stopped; SIGCONT takes it again
+  // and the wait goes on to its key.
+  int master;
+  pid_t leader = start_as_job(dir, master);
+  ASSERT_GE(leader, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  std::string seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", 10000)) << seen;
+  ASSERT_TRUE(settings_become(master, before, false, 5000)) << "no key wait";
+  pid_t tool = tcgetpgrp(master);
+  ASSERT_GT(tool, 0);
+  ASSERT_NE(tool, leader);
+  kill(tool, SIGTSTP);
+  EXPECT_TRUE(settings_become(master, before, true, 5000)) << "raw while stopped";
+  kill(tool, SIGCONT);
+  EXPECT_TRUE(settings_become(master, before, false, 5000)) << "not raw again";
+  ASSERT_EQ(write(master, "q", 1), 1);
+  int status = 0;
+  ASSERT_TRUE(exited_within(leader, 5000, status)) << "still waiting";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   termios after;
   ASSERT_EQ(tcgetattr(master, &after), 0);
   EXPECT_TRUE(same_settings(before, after));

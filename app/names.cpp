@@ -1,5 +1,6 @@
 #include "app/names.hpp"
 
+#include "app/platform.hpp"
 #include "scene/line_reader.hpp"
 
 namespace scenetween {
@@ -8,6 +9,21 @@ namespace {
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
          c == '\f';
+}
+
+// Standard input as one read gives it: an answer is taken as soon as it is
+// typed, where fread would wait for a full buffer.
+class StdinSource : public ByteSource {
+ public:
+  long read(char* buf, std::size_t n) override { return platform::read_stdin(buf, n); }
+};
+
+// Standard input in text mode, like the other inputs. One reader serves all
+// the prompts, so what it has read ahead stays for the next answer.
+SceneInput& stdin_input() {
+  static StdinSource source;
+  static SceneInput in(source, 1 << 12);
+  return in;
 }
 
 }  // namespace
@@ -40,12 +56,13 @@ bool prompt_line(const char* prompt, std::string& field, Writer& console) {
   console.put(prompt);
   console.put("> ");
   console.flush();
-  std::string answer;
-  int c = std::getchar();
-  if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = std::getchar()) answer += static_cast<char>(c);
-  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-  field = std::move(answer);
+  SceneLine line;
+  read_scene_line(stdin_input(), line);
+  if (line.text.empty()) return false;  // at its end before the first character
+  std::string_view answer = line.text;
+  if (answer.back() == '\n') answer.remove_suffix(1);
+  if (!answer.empty() && answer.back() == '\r') answer.remove_suffix(1);
+  field = answer;
   return true;
 }
 

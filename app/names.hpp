@@ -14,8 +14,9 @@ namespace scenetween {
 bool read_list_file(std::FILE* list, std::string (&names)[3]);
 
 // Prints "<prompt>> " and reads one line of standard input into field,
-// without its line end. Returns false, leaving field untouched, when
-// standard input is at its end before the first character.
+// without its line end; standard input is read in text mode, as the scenes
+// are. Returns false, leaving field untouched, when standard input is at
+// its end before the first character.
 bool prompt_line(const char* prompt, std::string& field, Writer& console);
 
 }  // namespace scenetween

@@ -7,22 +7,110 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include "app/platform.hpp"
 
 namespace scenetween::platform {
 namespace {
 
-// The terminal's settings while the key wait has changed them, for the
-// signal handler to put back.
-int tty_fd = -1;
+// The terminal while the key wait has changed it, for the signal handlers:
+// its settings before the wait and during it.
+volatile std::sig_atomic_t tty_fd = -1;
 termios saved_tty;
+termios raw_tty;
 
-void restore_and_die(int sig) {
-  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_tty);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+// The signals whose default action ends the process and that can come from
+// outside while the tool waits (faults cannot happen there).
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE,
+                                  SIGALRM, SIGUSR1, SIGUSR2,   SIGABRT, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGXFSZ};
+// And SIGTSTP and SIGCONT.
+constexpr int handled_count = std::size(ending_signals) + 2;
+
+// Handlers use only async-signal-safe calls.
+void set_tty(const termios& settings) {
+  int fd = tty_fd;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &settings);
 }
+
+// Raw mode again, only when the tool runs in the terminal's foreground (not
+// after `bg`): the terminal is the shell's otherwise.
+void take_raw() {
+  int fd = tty_fd;
+  if (fd >= 0 && tcgetpgrp(fd) == getpgrp()) tcsetattr(fd, TCSANOW, &raw_tty);
+}
+
+void set_default(int sig, struct sigaction* old) {
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, old);
+}
+
+// Puts the terminal back, then ends as the signal would have: raised again
+// with its default action, it is delivered once the handler returns.
+void restore_and_die(int sig) {
+  set_tty(saved_tty);
+  set_default(sig, nullptr);
+  raise(sig);
+}
+
+// A stop from outside (Ctrl+Z is a key here): the terminal goes back to the
+// shell for the time the tool is stopped.
+void restore_and_stop(int) {
+  int saved_errno = errno;
+  set_tty(saved_tty);
+  struct sigaction mine;
+  set_default(SIGTSTP, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  take_raw();  // also when the stop was refused (an orphaned job)
+  errno = saved_errno;
+}
+
+// Going on after any stop (SIGSTOP too): the key wait's settings again.
+void resume(int) {
+  int saved_errno = errno;
+  take_raw();
+  errno = saved_errno;
+}
+
+// The handlers for the time of the key wait. A signal ignored when the wait
+// begins (SIGPIPE by the tool, SIGHUP under nohup) stays ignored.
+class WaitSignals {
+ public:
+  WaitSignals() {
+    int i = 0;
+    for (int sig : ending_signals) take(sig, restore_and_die, i++);
+    take(SIGTSTP, restore_and_stop, i++);
+    take(SIGCONT, resume, i++);
+  }
+  ~WaitSignals() {
+    for (int i = 0; i < handled_count; ++i) sigaction(signals_[i], &old_[i], nullptr);
+  }
+  WaitSignals(const WaitSignals&) = delete;
+  WaitSignals& operator=(const WaitSignals&) = delete;
+
+ private:
+  void take(int sig, void (*handler)(int), int i) {
+    signals_[i] = sig;
+    sigaction(sig, nullptr, &old_[i]);
+    if (old_[i].sa_handler == SIG_IGN) return;
+    struct sigaction act{};
+    act.sa_handler = handler;
+    sigfillset(&act.sa_mask);  // one handler at a time
+    sigaction(sig, &act, nullptr);
+  }
+
+  int signals_[handled_count];
+  struct sigaction old_[handled_count];
+};
 
 // Reads one byte if one comes within ms milliseconds.
 bool read_byte(int fd, unsigned char& c, int ms) {
@@ -80,7 +168,24 @@ bool same_file(const char* path, std::FILE* f) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool same_regular_file(const char* path, std::FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && same_file(path, f);
+}
+
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+// A write to a pipe without reader raises SIGPIPE, which ends the process;
+// ignored, the write fails with EPIPE.
+void survive_broken_console() { std::signal(SIGPIPE, SIG_IGN); }
+
+long read_stdin(char* buf, std::size_t n) {
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, buf, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
 
 void wait_for_key() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -96,23 +201,24 @@ void wait_for_key() {
   raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  raw_tty = raw;
 
   tty_fd = fd;
-  struct sigaction restore{}, old_term{}, old_hup{};
-  restore.sa_handler = restore_and_die;
-  sigemptyset(&restore.sa_mask);
-  sigaction(SIGTERM, &restore, &old_term);
-  sigaction(SIGHUP, &restore, &old_hup);
-
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) {
-    unsigned char c;
-    if (read_byte(fd, c, -1)) consume_rest_of_key(fd, c);
+  sigset_t all, before;
+  sigfillset(&all);
+  {
+    WaitSignals handlers;
+    if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+      unsigned char c;
+      if (read_byte(fd, c, -1)) consume_rest_of_key(fd, c);
+    }
+    // No handler may take raw mode again once it is given back; a signal
+    // that comes now is delivered as it would have been before the wait.
+    sigprocmask(SIG_BLOCK, &all, &before);
+    tty_fd = -1;
     tcsetattr(fd, TCSANOW, &saved_tty);
   }
-
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
-  tty_fd = -1;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   close(fd);
 }
 

@@ -1,5 +1,6 @@
 // Windows side of the platform layer.
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -77,6 +78,21 @@ void wait_for_key() {
     SetConsoleMode(in, saved);
   }
   CloseHandle(in);
+}
+
+bool same_regular_file(const char* path, std::FILE* f) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && same_file(path, f);
+}
+
+// No SIGPIPE here: a write to a pipe without reader just fails.
+void survive_broken_console() {}
+
+// Standard input in binary mode: the reader does the text-mode conversions.
+long read_stdin(char* buf, std::size_t n) {
+  static const int mode = _setmode(0, _O_BINARY);
+  (void)mode;
+  return _read(0, buf, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
 }
 
 }  // namespace scenetween::platform

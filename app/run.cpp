@@ -28,6 +28,7 @@ File open_reported(const std::string& name, Writer& console) {
   File f(platform::open_input(name.c_str()));
   if (f && platform::is_directory(f.get())) f.reset();
   console.put(f ? "Ok..\n" : "FAILED!\n");
+  console.flush();
   return f;
 }
 
@@ -52,6 +53,7 @@ int run_tool(int argc, char** argv, Writer& console) {
     } else {
       console.put("FAILED!\n");
     }
+    console.flush();  // seen even when the run then hangs on an input
   }
 
   if (!names_given) {
@@ -74,15 +76,21 @@ int run_tool(int argc, char** argv, Writer& console) {
     console.put("opening ");
     console.put(names[2]);
     console.put("..for output");
-    // Never empty an input by writing over it.
-    bool clash = platform::same_file(names[2].c_str(), inputs[0].get()) ||
-                 platform::same_file(names[2].c_str(), inputs[1].get());
+    // Never empty an input or the list file by writing over it, nor a log
+    // that the console is appended to.
+    const char* out_name = names[2].c_str();
+    bool clash = platform::same_file(out_name, inputs[0].get()) ||
+                 platform::same_file(out_name, inputs[1].get()) ||
+                 (list && platform::same_file(out_name, list.get())) ||
+                 platform::same_regular_file(out_name, stdout) ||
+                 platform::same_regular_file(out_name, stderr);
     if (!clash) output.reset(platform::open_output(names[2].c_str()));
     if (!output) {
       console.put("FAILED!\n");
       return exit_status;
     }
     console.put("Ok..\n");
+    console.flush();
     std::setvbuf(output.get(), nullptr, _IONBF, 0);  // the writer buffers
   }
 
@@ -117,6 +125,8 @@ int run_tool(int argc, char** argv, Writer& console) {
 
 int run(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // the console writer buffers
+  // A console that cannot be written loses its text; the run goes on.
+  platform::survive_broken_console();
   Writer console(stdout);
   bool watched = platform::stdout_is_terminal();
   console.set_line_flush(watched);

@@ -37,6 +37,14 @@ class RunTest : public ::testing::Test {
   bool exists(const std::string& name) {
     return std::filesystem::exists(dir.file(name));
   }
+  // Runs the tool with args through `sh -c script`, the tool's command
+  // line as "$@"; the shell's own standard output and error are returned.
+  Outcome run_in_shell(const std::string& script, std::vector<std::string> args) {
+    std::vector<std::string> command = {"sh", "-c", script, "sh"};
+    for (const std::string& w : testing::tool_command()) command.push_back(w);
+    command.insert(command.end(), args.begin(), args.end());
+    return testing::run_program(command, dir.path());
+  }
   TempDir dir;
 };
 
@@ -79,6 +87,18 @@ TEST_F(RunTest, Prompts) {
       // empty answers: the preset inputs, and no output file
       {"\n\n\n", Stdin::text, prompts + opened_t + morphed, nullptr},
       {"\r\n\r\n\r\n", Stdin::text, prompts + opened_t + morphed, nullptr},
+      // read in text mode like the scenes: 0x1A ends standard input, CR LF
+      // is LF (and a CR left at the end is taken off), NUL bytes are dropped
+      {"a.pov\x1a\nb.pov\no.pov\n", Stdin::text,
+       prompts + std::string("opening a.pov..Ok..\nopening t2.txt..Ok..\n") +
+           "opening out.pov..for outputOk..\n" + morphed,
+       "out.pov"},
+      {"a.pov\nb.pov\x1ao.pov\n", Stdin::text,
+       prompts + opened_ab + "opening out.pov..for outputOk..\n" + morphed, "out.pov"},
+      {"a.pov\r\r\nb.pov\no.pov\n", Stdin::text,
+       prompts + opened_ab + "opening o.pov..for outputOk..\n" + morphed, "o.pov"},
+      {std::string("a.p") + '\0' + "ov\nb.pov\no.pov\n", Stdin::text,
+       prompts + opened_ab + "opening o.pov..for outputOk..\n" + morphed, "o.pov"},
       // no answers at all: the presets, output on
       {"", Stdin::text,
        prompts + opened_t + "opening out.pov..for outputOk..\n" + morphed, "out.pov"},
@@ -136,8 +156,12 @@ TEST_F(RunTest, FailuresEndTheRun) {
       {"a.pov b.pov ./b.pov", ok_ab + "opening ./b.pov..for outputFAILED!\n"},
       {"a.pov b.pov soft.pov", ok_ab + "opening soft.pov..for outputFAILED!\n"},
       {"a.pov b.pov hard.pov", ok_ab + "opening hard.pov..for outputFAILED!\n"},
+      // nor the list file
+      {"a.pov b.pov list.txt", ok_ab + "opening list.txt..for outputFAILED!\n"},
+      {"a.pov b.pov list-link.txt", ok_ab + "opening list-link.txt..for outputFAILED!\n"},
   };
   std::filesystem::create_symlink("a.pov", dir.file("soft.pov"));
+  std::filesystem::create_symlink("list.txt", dir.file("list-link.txt"));
   std::filesystem::create_hard_link(dir.file("b.pov"), dir.file("hard.pov"));
   for (const auto& c : cases) {
     dir.write("list.txt", c.names);
@@ -146,7 +170,75 @@ TEST_F(RunTest, FailuresEndTheRun) {
     EXPECT_EQ(r.output, "opening list.txt..\nOk..\n" + c.console) << c.names;
     EXPECT_EQ(dir.read("a.pov"), start_scene);
     EXPECT_EQ(dir.read("b.pov"), end_scene);
+    EXPECT_EQ(dir.read("list.txt"), c.names);
   }
+}
+
+TEST_F(RunTest, OutputNeverTheConsoleLog) {
+  // Wine tells nothing of which file a standard handle is when a Unix
+  // process passed it in, and /dev/stdout is a POSIX name.
+  if (testing::windows_tool()) GTEST_SKIP() << "standard handles from a Unix process";
+  const std::string said =
+      "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n";
+  static const struct {
+    const char* output;
+    const char* script;
+    std::string log;  // after the line it held already
+  } cases[] = {
+      {"run.log", "\"$@\" >> run.log; echo \"status $?\"",
+       said + "opening run.log..for outputFAILED!\n"},
+      {"/dev/stdout", "\"$@\" >> run.log; echo \"status $?\"",
+       said + "opening /dev/stdout..for outputFAILED!\n"},
+      {"/dev/stderr", "\"$@\" 2>> run.log > console.txt; echo \"status $?\"", ""},
+      // a pipe is no log: the scene goes down it with the console
+      {"/dev/stdout", "{ \"$@\"; echo \"status $?\" >&2; } | cat >> run.log",
+       said + "opening /dev/stdout..for outputOk..\n" + merged +
+           "2.000000 -> 3.000000 ..\nDone..\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write("list.txt", std::string("a.pov b.pov ") + c.output);
+    dir.write("run.log", "an earlier line\n");
+    Outcome r = run_in_shell(c.script, {"list.txt"});
+    EXPECT_EQ(r.output, "status 1\n") << c.script;
+    EXPECT_EQ(dir.read("run.log"), "an earlier line\n" + c.log)
+        << c.output << " " << c.script;
+  }
+}
+
+TEST_F(RunTest, ConsoleThatCannotBeWritten) {
+  std::string a, b, morph;
+  for (int i = 0; i < 300000; ++i) {
+    a += "x 1\n";
+    b += "x 2\n";
+    morph += "x (1.000000+(2.000000-1.000000)*clock) \n";
+  }
+  dir.write("a.pov", a);
+  dir.write("b.pov", b);
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  static const char* const consoles[] = {
+      "| head -c 100 > /dev/null",  // the reader goes away after 100 bytes
+      "> /dev/full",
+      ">&-",
+  };
+  for (const char* console : consoles) {
+    if (std::string(console) == "> /dev/full" && access("/dev/full", W_OK) != 0) continue;
+    std::filesystem::remove(dir.file("o.pov"));
+    // Not killed: the tool's own status, 1, comes out.
+    Outcome r = run_in_shell(std::string("{ \"$@\"; echo \"status $?\" >&2; } ") + console,
+                             {"list.txt"});
+    EXPECT_EQ(r.output, "status 1\n") << console;
+    EXPECT_TRUE(dir.read("o.pov") == testing::tool_lines(morph)) << console;
+  }
+}
+
+TEST_F(RunTest, SetUpReportsSeenWhileTheMorphRuns) {
+  if (access("/dev/zero", R_OK) != 0) GTEST_SKIP() << "no /dev/zero";
+  // An input that never ends: the run is stopped after two seconds.
+  dir.write("list.txt", "a.pov /dev/zero o.pov\n");
+  Outcome r = run_in_shell("timeout 2 \"$@\" > run.log", {"list.txt"});
+  EXPECT_EQ(dir.read("run.log"),
+            testing::tool_lines("opening list.txt..\nOk..\nopening a.pov..Ok..\n"
+                                "opening /dev/zero..Ok..\nopening o.pov..for outputOk..\n"));
 }
 
 TEST_F(RunTest, FailedWriteIsReported) {

@@ -223,13 +223,22 @@ TEST(BadNames, UnreadableInput) {
   dir.write("locked.pov", "x 2\n");
   dir.write("list.txt", "a.pov locked.pov o.pov\n");
   chmod(dir.file("locked.pov").c_str(), 0);
-  // Root reads anything: run as an unprivileged user then.
+  // Root reads anything: run as an unprivileged user then, from a copy of
+  // the tool in this folder, as the build folder may be closed to that user.
   int user = -1;
+  std::vector<std::string> command = testing::tool_command();
   if (geteuid() == 0) {
     user = 65534;
     chmod(dir.path().c_str(), 0777);
+    std::filesystem::copy_file(command[0], dir.file("scenetween"));
+    chmod(dir.file("scenetween").c_str(), 0755);
+    command[0] = dir.file("scenetween");
   }
-  Outcome r = testing::run_tool({"list.txt"}, dir.path(), "", Stdin::text, user);
+  command.push_back("list.txt");
+  Outcome r = testing::run_program(command, dir.path(), "", Stdin::text, user);
+  // The tool never ends with these: the user could not get to it.
+  if (r.status == 126 || r.status == 127)
+    GTEST_SKIP() << "user " << user << " cannot run the tool in " << dir.path();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output,
             "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening locked.pov..FAILED!\n");
