@@ -9,11 +9,6 @@
 namespace scenetween {
 namespace {
 
-// A line longer than this keeps no list of its tokens (40 bytes each, many
-// times the text): they are counted, then read again one by one as the
-// pair is merged, so memory follows the length of the line only.
-constexpr std::size_t stored_line_max = 1 << 14;
-
 // One input with its current line and that line's tokens, stored in list
 // or only counted.
 struct Side {
@@ -24,9 +19,10 @@ struct Side {
   bool stored = false;
 };
 
-// Tokenizes the side's line; while it has no tokens and the input goes on,
+// Tokenizes the side's line, storing its tokens if it is at most
+// stored_line_max long; while it has no tokens and the input goes on,
 // passes over it to the next line.
-void find_significant(Side& s, Writer& console) {
+void find_significant(Side& s, std::size_t stored_line_max, Writer& console) {
   for (;;) {
     s.stored = s.line.text.size() <= stored_line_max;
     s.count = s.stored ? tokenize_line(s.line.text, s.list, console)
@@ -245,7 +241,8 @@ void merge_line(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writ
 }  // namespace
 
 void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
-               TokenList& list1, TokenList& list2, Writer& console) {
+               TokenList& list1, TokenList& list2, Writer& console,
+               std::size_t stored_line_max) {
   Side sides[2] = {{in1, list1, {}, 0}, {in2, list2, {}, 0}};
   for (;;) {
     for (Side& s : sides) read_scene_line(s.in, s.line);
@@ -260,7 +257,7 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
       continue;
     }
     // A differing pair is merged even when an input has just ended.
-    for (Side& s : sides) find_significant(s, console);
+    for (Side& s : sides) find_significant(s, stored_line_max, console);
     if (sides[0].count != sides[1].count) {
       report_counts(sides, console);
       return;

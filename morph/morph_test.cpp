@@ -13,13 +13,14 @@ struct Result {
 };
 
 Result morph(const std::string& a, const std::string& b, bool output_on = true,
-             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20) {
+             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20,
+             std::size_t stored_line_max = default_stored_line_max) {
   StringSource s1(a, chunk), s2(b, chunk);
   SceneInput in1(s1, buffer), in2(s2, buffer);
   TokenList l1, l2;
   Result r;
   Writer out(&r.output), console(&r.console);
-  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console);
+  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, stored_line_max);
   out.flush();
   console.flush();
   return r;
@@ -151,6 +152,11 @@ TEST(Morph, Scenes) {
     EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b;
     // With output off the console says the same.
     EXPECT_EQ(morph(c.a, c.b, false).console, c.console) << c.a;
+    // Every line's tokens counted, then read again one by one as the pair
+    // is merged, as for a long line.
+    Result streamed = morph(c.a, c.b, true, 1 << 18, 1 << 20, 0);
+    EXPECT_EQ(streamed.output, c.output) << c.a << "---\n" << c.b;
+    EXPECT_EQ(streamed.console, c.console) << c.a << "---\n" << c.b;
     // Lines and runs of equal lines falling on every buffer edge.
     for (std::size_t buffer : {2, 3, 5, 8, 13, 64, 700})
       for (std::size_t chunk : {1, 4, 7}) {
