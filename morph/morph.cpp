@@ -1,6 +1,5 @@
 #include "morph/morph.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +32,8 @@ void find_significant(Side& s, std::size_t stored_line_max, Writer& console) {
 }
 
 // The tokens of a long line by index, scanned as they are asked for: any
-// index from the last one asked for back to three before it.
+// index from the last one asked for back to seven before it (the rules
+// below look at most three back from one ahead).
 class LineTokens {
  public:
   explicit LineTokens(std::string_view text) : cursor_(text) {}
@@ -43,7 +43,7 @@ class LineTokens {
   }
 
  private:
-  static constexpr std::size_t ring = 4;
+  static constexpr std::size_t ring = 8;
   TokenCursor cursor_;
   Token ring_[ring];
   std::size_t read_ = 0;
@@ -77,7 +77,7 @@ char* append_literal(char* o, const char (&s)[N]) {
 }
 
 // a == b, without a library call for the short texts of tokens.
-bool same_text(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
   std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n == 1) return a[0] == b[0];
@@ -106,6 +106,82 @@ bool ends_operand(CharClass c) {
   return c == Word || c == Number || c == CloseParen || c == CloseBracket;
 }
 
+// A letter or '_': a character that begins or continues a name.
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The rules below read tokens by index from t, the stored tokens of a line
+// (a pointer) or LineTokens.
+
+// Whether token q is the e of an exponent: a lone e or E that runs on from
+// a number, as in 1.5e-3. A variable named e stands apart (x e-1, 2*e-1).
+template <class Tokens>
+bool exponent_mark(Tokens& t, std::size_t q) {
+  return q > 0 && t[q].cls == Word && (t[q].text == "e" || t[q].text == "E") &&
+         t[q].space.empty() && t[q - 1].cls == Number;
+}
+
+// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
+// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
+// space between: then it is not a value of its own and cannot be moved.
+// A minus after a name subtracts (Pos-0.5), so that number stands alone.
+// Looks at the tokens next to p, and for an exponent back to its number;
+// the line has count tokens.
+template <class Tokens>
+bool part_of_name_or_exponent(Tokens& t, std::size_t count, std::size_t p) {
+  if (p + 1 < count) {
+    const Token& after = t[p + 1];
+    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
+  }
+  if (p == 0 || !t[p].space.empty()) return false;
+  const Token& before = t[p - 1];
+  if (before.cls == Word && name_char(before.text.back()) && t[p].text[0] != '-') return true;
+  if (before.cls == Other && before.text == "+")  // 1e+3
+    return p >= 2 && before.space.empty() && exponent_mark(t, p - 2);
+  return exponent_mark(t, p - 1);
+}
+
+// part_of_name_or_exponent for the Numbers at p of either t1 or t2, out of
+// the walk's loop, as next_to_word lets few numbers come here.
+template <class Tokens>
+[[gnu::noinline]] bool part_of_name_or_exponent_in_either(Tokens& t1, Tokens& t2,
+                                                         std::size_t count, std::size_t p) {
+  return part_of_name_or_exponent(t1, count, p) || part_of_name_or_exponent(t2, count, p);
+}
+
+// Whether a Word or an Other token stands next to the differing Numbers at
+// p of t1 and t2 (count tokens each): only then can they be part of a name
+// or an exponent. A quick test for both sides at once: the tokens before p
+// have the same classes in both.
+template <class Tokens>
+[[gnu::always_inline]] inline bool next_to_word(Tokens& t1, Tokens& t2, std::size_t count,
+                                                std::size_t p) {
+  if (p + 1 < count && (t1[p + 1].cls == Word || t2[p + 1].cls == Word)) return true;
+  return p > 0 && (t1[p - 1].cls == Word || t1[p - 1].cls == Other);
+}
+
+// Whether a line stands inside a double-quoted string after token t, given
+// whether it did before t; before is the token ahead of t, or null. Outside
+// a string a double quote opens one, inside one it closes it, except right
+// after a backslash that is not itself escaped: then it is text (\").
+bool in_string_after(bool in_string, const Token* before, const Token& t) {
+  if (t.cls != Word || !std::memchr(t.text.data(), '"', t.text.size())) return in_string;
+  for (std::size_t i = 0; i < t.text.size(); ++i) {
+    if (t.text[i] != '"') continue;
+    // A backslash is not a Word character: an escape can stand only right
+    // before the token's first character.
+    if (in_string && i == 0 && t.space.empty() && before && before->cls == Other) {
+      std::string_view b = before->text;
+      std::size_t last = b.find_last_not_of('\\');
+      std::size_t slashes = last == std::string_view::npos ? b.size() : b.size() - last - 1;
+      if (slashes % 2 == 1) continue;
+    }
+    in_string = !in_string;
+  }
+  return in_string;
+}
+
 // Writes a merged line: tokens back to back, keeping the white space that
 // separates words and numbers and all white space inside a quoted string.
 // The bytes go straight into the output's buffer, through a window of room
@@ -116,9 +192,10 @@ class MergedLine {
     if (out_) open();
   }
 
-  void token(const Token& t) {
+  // Token t, in_string telling whether a string is open before it.
+  void token(const Token& t, bool in_string) {
     if (!out_) return;
-    if (quotes_ % 2 == 1) {
+    if (in_string) {
       piece(t.space);
     } else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
                needs_space(t.cls)) {
@@ -126,8 +203,6 @@ class MergedLine {
       *o_++ = ' ';
     }
     piece(t.text);
-    if (t.cls == Word)
-      quotes_ += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), '"'));
     last_is_token_ = true;
     last_class_ = t.cls;
   }
@@ -185,20 +260,29 @@ class MergedLine {
   char* start_ = nullptr;  // the window: committed up to start_
   char* o_ = nullptr;
   char* lim_ = nullptr;
-  std::size_t quotes_ = 0;
   bool last_is_token_ = false;
   CharClass last_class_ = Other;
 };
 
-// Walks the tokens of a differing pair with equal counts. t1 and t2 are
-// the stored tokens of both lines (plain pointers, which the bytes written
+// Walks the tokens of a differing pair with equal counts. Made twice: for a
+// line with a double quote, which follows the string state, and for a line
+// without one, the usual kind, in which no string opens. t1 and t2 are the
+// stored tokens of both lines (plain pointers, which the bytes written
 // cannot touch, so the compiler keeps them in registers) or LineTokens.
-template <class Tokens>
-void merge_line(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writer& console) {
+template <bool quotes, class Tokens>
+void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writer& console) {
   MergedLine merged(out);
+  bool in_string = false;  // before token p
   std::size_t p = 0;
   for (;;) {
-    while (p < count && same_text(t1[p].text, t2[p].text)) merged.token(t1[p++]);
+    // Inside a string the white space before a token is text too.
+    while (p < count && same_text(t1[p].text, t2[p].text) &&
+           (!in_string || same_text(t1[p].space, t2[p].space))) {
+      merged.token(t1[p], in_string);
+      if constexpr (quotes)
+        in_string = in_string_after(in_string, p ? &t1[p - 1] : nullptr, t1[p]);
+      ++p;
+    }
     if (p == count) break;
     if (t1[p].cls != t2[p].cls) {
       console.put("Tokens differnt type..\ntok[");
@@ -216,7 +300,8 @@ void merge_line(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writ
     }
     char a_text[number_text_max], b_text[number_text_max];
     std::size_t a_len = 0, b_len = 0;
-    if (t1[p].cls == Number) {
+    if (t1[p].cls == Number && !in_string &&
+        !(next_to_word(t1, t2, count, p) && part_of_name_or_exponent_in_either(t1, t2, count, p))) {
       a_len = format_token_number(t1[p].text, a_text);
       b_len = format_token_number(t2[p].text, b_text);
     }
@@ -233,9 +318,19 @@ void merge_line(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writ
     console.commit(static_cast<std::size_t>(o - start));
     bool plus = t1[p].text[0] == '-' && (p == 0 || ends_operand(t1[p - 1].cls));
     merged.expression(as, bs, plus);
-    ++p;
+    ++p;  // a number leaves the string state as it was
   }
   merged.end();
+}
+
+// The string state follows the first line's tokens: without a double quote
+// in that line, no string opens.
+template <class Tokens>
+void merge_line(const Side& s1, Tokens t1, Tokens t2, Writer* out, Writer& console) {
+  if (std::memchr(s1.line.text.data(), '"', s1.line.text.size()))
+    merge_tokens<true>(t1, t2, s1.count, out, console);
+  else
+    merge_tokens<false>(t1, t2, s1.count, out, console);
 }
 
 }  // namespace
@@ -244,8 +339,13 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
                TokenList& list1, TokenList& list2, Writer& console,
                std::size_t stored_line_max) {
   Side sides[2] = {{in1, list1, {}, 0}, {in2, list2, {}, 0}};
+  bool first = true;
   for (;;) {
     for (Side& s : sides) read_scene_line(s.in, s.line);
+    if (first) {  // the output is marked as the start scene is
+      first = false;
+      if (out && in1.had_mark()) out->put("\xEF\xBB\xBF");
+    }
     bool more = !in1.ended() && !in2.ended();
     if (sides[0].line.text == sides[1].line.text) {
       if (out) out->put(sides[0].line.text);
@@ -256,19 +356,19 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
       if (out && !same.empty()) out->put(same);
       continue;
     }
-    // A differing pair is merged even when an input has just ended.
+    // A differing pair is merged even when an input has just ended, and
+    // the run goes on: the rest of the longer input is compared with the
+    // empty lines of the ended one.
     for (Side& s : sides) find_significant(s, stored_line_max, console);
     if (sides[0].count != sides[1].count) {
       report_counts(sides, console);
       return;
     }
     if (sides[0].stored && sides[1].stored)
-      merge_line(sides[0].list.tokens.data(), sides[1].list.tokens.data(), sides[0].count, out,
-                 console);
+      merge_line(sides[0], sides[0].list.tokens.data(), sides[1].list.tokens.data(), out, console);
     else
-      merge_line(LineTokens(sides[0].line.text), LineTokens(sides[1].line.text), sides[0].count,
-                 out, console);
-    if (!more) return;
+      merge_line(sides[0], LineTokens(sides[0].line.text), LineTokens(sides[1].line.text), out,
+                 console);
   }
 }
 

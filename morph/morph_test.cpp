@@ -82,6 +82,14 @@ TEST(Morph, Scenes) {
        "Different number of tokens in (next significant) line...\n"
        " b 2\n has 2 tokens..\n  has 0 tokens..\n"},
       {"a 1\n", "a 1\n\n// end\n", "a 1\n\n", ""},
+      // a differing last line of the shorter input does not end the run
+      {"a 1\n}", "a 1\n}\nbox { 1 }\n", "a 1\n}\n",
+       "Different number of tokens in (next significant) line...\n"
+       "  has 0 tokens..\n box { 1 }\n has 4 tokens..\n"},
+      {"a 1\nb 2", "a 1\nb 3\n\n// c\n",
+       "a 1\nb (2.000000+(3.000000-2.000000)*clock) \n\n", "2.000000 -> 3.000000 ..\n"},
+      {"a 1\nb 3\n\n// c\n", "a 1\nb 2",
+       "a 1\nb (3.000000+(2.000000-3.000000)*clock) \n\n", "3.000000 -> 2.000000 ..\n"},
       // both end in differing comments: a lone line feed
       {"a\n// x\n", "a\n// y\n", "a\n\n", ""},
       // last lines without line feed
@@ -128,6 +136,60 @@ TEST(Morph, Scenes) {
        " (-1.000000+(-2.000000--1.000000)*clock) \n",
        "-2.000000 -> -3.000000 ..\n-1.000000 -> -2.000000 ..\n"
        "-1.000000 -> -2.000000 ..\n"},
+      // digits that are part of a name or of an exponent are not a number
+      {"pigment { color Gray20 }\n", "pigment { color Gray80 }\n", "pigment{color Gray\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"texture { T_Gold_1A }\n", "texture { T_Gold_3C }\n", "texture{T_Gold_\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x <P1.x, 2>\n", "x <P2.x, 3>\n", "x<P\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x Pos-0.5\n", "x Pos-0.25\n",
+       "x Pos+ (-0.500000+(-0.250000--0.500000)*clock) \n",
+       "-0.500000 -> -0.250000 ..\n"},
+      {"x <1.5e-01, 0, 0>\n", "x <2.5e-01, 0, 0>\n", "x<\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 5e-01\n", "x 5e-02\n", "x 5e\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 1e+3\n", "x 1e+4\n", "x 1e+\n",
+       "Parse Warning: NULL found @ 4=43\nParse Warning: NULL found @ 4=43\n"
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 2E4\n", "x 2E5\n", "x 2E\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      // a variable named e is not an exponent
+      {"x e-1 2*e-1\n", "x e-3 2*e-4\n",
+       "x e+ (-1.000000+(-3.000000--1.000000)*clock) 2*e+"
+       " (-1.000000+(-4.000000--1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 7=42\n"
+       "-1.000000 -> -3.000000 ..\n-1.000000 -> -4.000000 ..\n"},
+      {"x 1/2\n", "x 1/3\n", "x 1/ (2.000000+(3.000000-2.000000)*clock) \n",
+       "2.000000 -> 3.000000 ..\n"},
+      // text inside a string is text: its numbers and its spacing
+      {"s \"Score 10\"\n", "s \"Score 20\"\n", "s \"Score\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"s \"tex1.png\"\n", "s \"tex2.png\"\n", "s \"tex\n",
+       "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"s \"A   B\" 1\n", "s \"A B\" 2\n", "s \"A\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      // an escaped quote neither opens nor closes a string
+      {"s \"say \\\"hi  there\\\"\" 1\n", "s \"say \\\"hi  there\\\"\" 2\n",
+       "s \"say \\\"hi  there\\\"\" (1.000000+(2.000000-1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 7=92\nParse Warning: NULL found @ 18=92\n"
+       "Parse Warning: NULL found @ 7=92\nParse Warning: NULL found @ 18=92\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // an escaped backslash does not escape the quote after it
+      {"s \"C:\\\\\"  x 1\n", "s \"C:\\\\\"  x 2\n",
+       "s \"C:\\\\\" x (1.000000+(2.000000-1.000000)*clock) \n",
+       "Parse Warning: NULL found @ 4=58\nParse Warning: NULL found @ 5=92\n"
+       "Parse Warning: NULL found @ 6=92\nParse Warning: NULL found @ 4=58\n"
+       "Parse Warning: NULL found @ 5=92\nParse Warning: NULL found @ 6=92\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // white space outside strings may differ
+      {"x  1 \"a  b\"  2\n", "x 1 \"a  b\" 3\n",
+       "x 1 \"a  b\" (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      // a byte-order mark is no text; the output has one if the start scene has
+      {"\xEF\xBB\xBFx 1\ny 2\n", "x 1\ny 3\n",
+       "\xEF\xBB\xBFx 1\ny (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      {"x 1\ny 2\n", "\xEF\xBB\xBFx 1\ny 3\n",
+       "x 1\ny (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      {"\xEF\xBB\xBFx 1\ny 2\n", "\xEF\xBB\xBFx 1\ny 3\n",
+       "\xEF\xBB\xBFx 1\ny (2.000000+(3.000000-2.000000)*clock) \n", "2.000000 -> 3.000000 ..\n"},
+      {"\xEF\xBB\xBF", "", "\xEF\xBB\xBF", ""},
       // runs of equal lines, ending in a differing line or a cut-off one
       {"a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 1\n",
        "a 1\nb 2\nc 3\nd 4\nsame 1\nsame 1\nsame 2\n",

@@ -52,6 +52,51 @@ long StringSource::read(char* buf, std::size_t n) {
   return static_cast<long>(take);
 }
 
+// The UTF-8 byte-order mark, which some Windows editors put first.
+constexpr char byte_order_mark[3] = {'\xEF', '\xBB', '\xBF'};
+
+// Reads the source as ByteSource::read does, without a byte-order mark at
+// its very start. The first read decides; when it gives fewer than three
+// bytes that could begin a mark, they are held and the source is read on
+// until they show, then handed out first.
+long SceneInput::read_source(char* buf, std::size_t n) {
+  if (!mark_checked_) {
+    mark_checked_ = true;
+    long got = source_.read(buf, n);
+    if (got <= 0) return got;
+    auto have = static_cast<std::size_t>(got);
+    if (have >= 3) {
+      if (std::memcmp(buf, byte_order_mark, 3) != 0) return got;
+      had_mark_ = true;
+      std::memmove(buf, buf + 3, have - 3);
+      if (have > 3) return got - 3;
+    } else {
+      std::memcpy(lead_, buf, have);
+      lead_len_ = have;
+      while (lead_len_ < 3 && std::memcmp(lead_, byte_order_mark, lead_len_) == 0) {
+        long more = source_.read(lead_ + lead_len_, 3 - lead_len_);
+        if (more <= 0) {
+          lead_end_ = more;
+          break;
+        }
+        lead_len_ += static_cast<std::size_t>(more);
+      }
+      if (lead_len_ == 3 && std::memcmp(lead_, byte_order_mark, 3) == 0) {
+        had_mark_ = true;
+        lead_len_ = 0;
+      }
+    }
+  }
+  if (lead_pos_ < lead_len_) {
+    std::size_t take = std::min(n, lead_len_ - lead_pos_);
+    std::memcpy(buf, lead_ + lead_pos_, take);
+    lead_pos_ += take;
+    return static_cast<long>(take);
+  }
+  if (lead_end_ <= 0) return lead_end_;
+  return source_.read(buf, n);
+}
+
 SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size)
     : source_(source), buf_(buffer_size < 2 ? 2 : buffer_size) {}
 
@@ -64,7 +109,7 @@ void SceneInput::refill() {
   char* buf = buf_.data();
   std::size_t start = 0;
   if (held_cr_) buf[start++] = '\r';
-  long n = source_.read(buf + start, buf_.size() - start);
+  long n = read_source(buf + start, buf_.size() - start);
   if (n < 0) {
     error_ = true;
     n = 0;

@@ -51,8 +51,9 @@ struct SceneLine {
 
 // An input scene as text mode reads it: carriage return + line feed reads
 // as a line feed (a lone carriage return stays), a byte 0x1A ends the
-// input, and NUL bytes are dropped. Like a stdio stream it shows end of
-// input only once a read has found no more data.
+// input, and NUL bytes are dropped. A UTF-8 byte-order mark (EF BB BF) at
+// the very start is no text: it is skipped, and remembered. Like a stdio
+// stream it shows end of input only once a read has found no more data.
 class SceneInput {
  public:
   explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 16);
@@ -61,11 +62,14 @@ class SceneInput {
   bool error() const { return error_; }
   // End of input or a read error: nothing more will come.
   bool ended() const { return eof_ || error_; }
+  // The input began with a byte-order mark; known once a line was read.
+  bool had_mark() const { return had_mark_; }
 
  private:
   friend void read_scene_line(SceneInput& in, SceneLine& line);
   friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
+  long read_source(char* buf, std::size_t n);
 
   ByteSource& source_;
   std::vector<char> buf_;
@@ -75,6 +79,13 @@ class SceneInput {
   bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
   bool eof_ = false;
   bool error_ = false;
+  // The first bytes, while they could still be a byte-order mark.
+  bool mark_checked_ = false;
+  bool had_mark_ = false;
+  char lead_[3] = {};
+  std::size_t lead_len_ = 0;
+  std::size_t lead_pos_ = 0;
+  long lead_end_ = 1;  // 0 or -1 when the source ended while they were read
 };
 
 // Empties line and reads the next line of in into it. At the end of the

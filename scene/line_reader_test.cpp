@@ -53,6 +53,35 @@ TEST(LineReader, Lines) {
   }
 }
 
+TEST(LineReader, ByteOrderMarkAtStartIsSkipped) {
+  static const struct {
+    std::string text;
+    std::string lines;
+    bool mark;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "a\nb\n", "a\n|b\n||$", true},
+      {"\xEF\xBB\xBF", "|$", true},
+      {"\xEF\xBB\xBF" "\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a|$", true},
+      // anywhere else, or cut short, the bytes are text
+      {"a\xEF\xBB\xBF\n", "a\xEF\xBB\xBF\n||$", false},
+      {"\xEF\xBB" "a\n", "\xEF\xBB" "a\n||$", false},
+      {"\xEF\xBB", "\xEF\xBB|$", false},
+      {"\xEF" "a\r\nb", "\xEF" "a\n|b|$", false},
+      {std::string("\0\xEF\xBB\xBF", 4), "\xEF\xBB\xBF|$", false},
+  };
+  for (const auto& c : cases)
+    // Chunks and buffers smaller than the mark: it may fall across reads.
+    for (std::size_t chunk : {1, 2, 3, 4, 1 << 20})
+      for (std::size_t buffer : {2, 3, 4, 1 << 18}) {
+        EXPECT_EQ(read_all(c.text, chunk, buffer), c.lines) << c.text << chunk << buffer;
+        StringSource source(c.text, chunk);
+        SceneInput in(source, buffer);
+        SceneLine line;
+        read_scene_line(in, line);
+        EXPECT_EQ(in.had_mark(), c.mark) << c.text;
+      }
+}
+
 TEST(LineReader, CallAfterEndGivesEmptyLine) {
   StringSource source("x");
   SceneInput in(source);
@@ -97,6 +126,31 @@ TEST(LineReader, ReadErrorKeepsWhatWasRead) {
   EXPECT_EQ(line.text, "cd");
   EXPECT_TRUE(in.error());
   EXPECT_FALSE(in.eof());
+}
+
+// Gives the first byte of a mark, then fails.
+class FailingAfterLeadSource : public ByteSource {
+ public:
+  long read(char* buf, std::size_t n) override {
+    if (done_ || n == 0) return -1;
+    done_ = true;
+    buf[0] = '\xEF';
+    return 1;
+  }
+
+ private:
+  bool done_ = false;
+};
+
+// An error met while the first bytes are held must not lose them.
+TEST(LineReader, ReadErrorWhileCheckingForMark) {
+  FailingAfterLeadSource source;
+  SceneInput in(source);
+  SceneLine line;
+  read_scene_line(in, line);
+  EXPECT_EQ(line.text, "\xEF");
+  EXPECT_TRUE(in.error());
+  EXPECT_FALSE(in.had_mark());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ const Row input_rows[] = {
     {"LineOf200MB",
      [](const TempDir& d) {
        std::string line(200u << 20, 'a');
-       return pair(d, line + "1\n", line + "2\n",
+       return pair(d, line + " 1\n", line + " 2\n",
                    {"1.000000 -> 2.000000 ..\n",
                     line + " (1.000000+(2.000000-1.000000)*clock) \n"});
      }},

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
                          ::testing::Values("examples/", "tests/scenes/room_",
                                            "tests/scenes/csg_", "tests/scenes/declares_",
                                            "tests/scenes/mesh_", "tests/scenes/tail_",
-                                           "tests/scenes/words_"),
+                                           "tests/scenes/words_", "tests/scenes/names_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            s = s.substr(s.rfind('/') + 1);
