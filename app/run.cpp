@@ -101,7 +101,10 @@ int run_tool(int argc, char** argv, Writer& console) {
     FileSource sources[2] = {FileSource(inputs[0].get()), FileSource(inputs[1].get())};
     SceneInput in1(sources[0]), in2(sources[1]);
     std::unique_ptr<Writer> out;
-    if (output) out = std::make_unique<Writer>(output.get());
+    if (output) {
+      out = std::make_unique<Writer>(output.get());
+      out->write_in_background();
+    }
     run_morph(in1, in2, out.get(), lists[0], lists[1], console);
     if (out) {
       bool written = out->flush();
@@ -129,7 +132,9 @@ int run(int argc, char** argv) {
   // A console that cannot be written loses its text; the run goes on.
   platform::survive_broken_console();
   Writer console(stdout);
-  console.set_line_flush(platform::stdout_is_terminal());
+  bool watched = platform::stdout_is_terminal();
+  console.set_line_flush(watched);
+  if (!watched) console.write_in_background();
   try {
     return run_tool(argc, argv, console);
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,8 @@
 // Fuzzes the morph loop: the input holds two scenes split at the first
 // "\n@@\n"; its first byte picks the read chunk and buffer sizes, so line
 // ends, CR LF pairs and long lines fall on every buffer edge, where the
-// result must be the same as with large buffers.
+// result must be the same as with large buffers, and (its lowest bit)
+// whether every line is merged as a long line is.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,17 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string second = split == std::string::npos ? std::string() : all.substr(split + 4);
 
   // Small buffers must not change a byte of what is written.
-  auto morph = [&](std::size_t c, std::size_t b) {
+  // Nor must lines whose tokens are counted and then read again one by one
+  // (as long lines are) in place of being stored.
+  auto morph = [&](std::size_t c, std::size_t b, std::size_t stored_line_max) {
     StringSource s1(first, c), s2(second, c);
     SceneInput in1(s1, b), in2(s2, b);
     std::string out_text, console_text;
     {
       Writer out(&out_text), console(&console_text);
       TokenList l1, l2;
-      run_morph(in1, in2, &out, l1, l2, console);
+      run_morph(in1, in2, &out, l1, l2, console, stored_line_max);
     }
     return out_text + "\n@console@\n" + console_text;
   };
-  if (morph(chunk, buffer) != morph(1 << 20, 1 << 18)) __builtin_trap();
+  std::size_t stored_line_max = data[0] & 1 ? 0 : default_stored_line_max;
+  if (morph(chunk, buffer, stored_line_max) != morph(1 << 20, 1 << 18, default_stored_line_max))
+    __builtin_trap();
   return 0;
 }

@@ -21,5 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     end = t.text.data() + t.text.size();
   }
   if (n != list.tokens.size()) __builtin_trap();
+  // The counter and the cursor find the same tokens, warnings included.
+  std::string count_console;
+  Writer counted(&count_console);
+  if (count_tokens(text, counted) != n) __builtin_trap();
+  counted.flush();
+  console.flush();
+  if (count_console != console_text) __builtin_trap();
+  TokenCursor cursor(text);
+  Token t;
+  for (const Token& s : list.tokens)
+    if (!cursor.next(t) || t.cls != s.cls || t.text.data() != s.text.data() ||
+        t.text.size() != s.text.size() || t.space.data() != s.space.data() ||
+        t.space.size() != s.space.size())
+      __builtin_trap();
+  if (cursor.next(t)) __builtin_trap();
   return 0;
 }

@@ -2,30 +2,52 @@
 
 #include <cstdint>
 #include <cstring>
-#include <span>
 
 #include "morph/number.hpp"
 
 namespace scenetween {
 namespace {
 
-// One input with its current line and that line's tokens.
+// One input with its current line and that line's tokens, stored in list
+// or only counted.
 struct Side {
   SceneInput& in;
   TokenList& list;
   SceneLine line;
   std::size_t count = 0;
+  bool stored = false;
 };
 
-// Tokenizes the side's line; while it has no tokens and the input goes on,
+// Tokenizes the side's line, storing its tokens if it is at most
+// stored_line_max long; while it has no tokens and the input goes on,
 // passes over it to the next line.
-void find_significant(Side& s, Writer& console) {
-  s.count = tokenize_line(s.line.text, s.list, console);
-  while (s.count == 0 && !s.in.ended()) {
+void find_significant(Side& s, std::size_t stored_line_max, Writer& console) {
+  for (;;) {
+    s.stored = s.line.text.size() <= stored_line_max;
+    s.count = s.stored ? tokenize_line(s.line.text, s.list, console)
+                       : count_tokens(s.line.text, console);
+    if (s.count != 0 || s.in.ended()) return;
     read_scene_line(s.in, s.line);
-    s.count = tokenize_line(s.line.text, s.list, console);
   }
 }
+
+// The tokens of a long line by index, scanned as they are asked for: any
+// index from the last one asked for back to seven before it (the rules
+// below look at most three back from one ahead).
+class LineTokens {
+ public:
+  explicit LineTokens(std::string_view text) : cursor_(text) {}
+  const Token& operator[](std::size_t k) {
+    while (read_ <= k) cursor_.next(ring_[read_++ % ring]);
+    return ring_[k % ring];
+  }
+
+ private:
+  static constexpr std::size_t ring = 8;
+  TokenCursor cursor_;
+  Token ring_[ring];
+  std::size_t read_ = 0;
+};
 
 void report_counts(const Side (&sides)[2], Writer& console) {
   console.put("Different number of tokens in (next significant) line...\n");
@@ -89,9 +111,13 @@ bool name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+// The rules below read tokens by index from t, the stored tokens of a line
+// (a pointer) or LineTokens.
+
 // Whether token q is the e of an exponent: a lone e or E that runs on from
 // a number, as in 1.5e-3. A variable named e stands apart (x e-1, 2*e-1).
-bool exponent_mark(std::span<const Token> t, std::size_t q) {
+template <class Tokens>
+bool exponent_mark(Tokens& t, std::size_t q) {
   return q > 0 && t[q].cls == Word && (t[q].text == "e" || t[q].text == "E") &&
          t[q].space.empty() && t[q - 1].cls == Number;
 }
@@ -100,9 +126,11 @@ bool exponent_mark(std::span<const Token> t, std::size_t q) {
 // or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
 // space between: then it is not a value of its own and cannot be moved.
 // A minus after a name subtracts (Pos-0.5), so that number stands alone.
-// Looks at the tokens next to p, and for an exponent back to its number.
-bool part_of_name_or_exponent(std::span<const Token> t, std::size_t p) {
-  if (p + 1 < t.size()) {
+// Looks at the tokens next to p, and for an exponent back to its number;
+// the line has count tokens.
+template <class Tokens>
+bool part_of_name_or_exponent(Tokens& t, std::size_t count, std::size_t p) {
+  if (p + 1 < count) {
     const Token& after = t[p + 1];
     if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
   }
@@ -116,17 +144,19 @@ bool part_of_name_or_exponent(std::span<const Token> t, std::size_t p) {
 
 // part_of_name_or_exponent for the Numbers at p of either t1 or t2, out of
 // the walk's loop, as next_to_word lets few numbers come here.
-[[gnu::noinline]] bool part_of_name_or_exponent_in_either(const Token* t1, const Token* t2,
+template <class Tokens>
+[[gnu::noinline]] bool part_of_name_or_exponent_in_either(Tokens& t1, Tokens& t2,
                                                          std::size_t count, std::size_t p) {
-  return part_of_name_or_exponent({t1, count}, p) || part_of_name_or_exponent({t2, count}, p);
+  return part_of_name_or_exponent(t1, count, p) || part_of_name_or_exponent(t2, count, p);
 }
 
 // Whether a Word or an Other token stands next to the differing Numbers at
 // p of t1 and t2 (count tokens each): only then can they be part of a name
 // or an exponent. A quick test for both sides at once: the tokens before p
 // have the same classes in both.
-[[gnu::always_inline]] inline bool next_to_word(const Token* t1, const Token* t2,
-                                                std::size_t count, std::size_t p) {
+template <class Tokens>
+[[gnu::always_inline]] inline bool next_to_word(Tokens& t1, Tokens& t2, std::size_t count,
+                                                std::size_t p) {
   if (p + 1 < count && (t1[p + 1].cls == Word || t2[p + 1].cls == Word)) return true;
   return p > 0 && (t1[p - 1].cls == Word || t1[p - 1].cls == Other);
 }
@@ -236,14 +266,11 @@ class MergedLine {
 
 // Walks the tokens of a differing pair with equal counts. Made twice: for a
 // line with a double quote, which follows the string state, and for a line
-// without one, the usual kind, in which no string opens.
-template <bool quotes>
-void merge_tokens(const Side& s1, const Side& s2, Writer* out, Writer& console) {
-  // Plain locals, which the bytes written cannot touch, so the compiler
-  // keeps them in registers.
-  const Token* const t1 = s1.list.tokens.data();
-  const Token* const t2 = s2.list.tokens.data();
-  const std::size_t count = s1.count;
+// without one, the usual kind, in which no string opens. t1 and t2 are the
+// stored tokens of both lines (plain pointers, which the bytes written
+// cannot touch, so the compiler keeps them in registers) or LineTokens.
+template <bool quotes, class Tokens>
+void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Writer& console) {
   MergedLine merged(out);
   bool in_string = false;  // before token p
   std::size_t p = 0;
@@ -298,17 +325,19 @@ void merge_tokens(const Side& s1, const Side& s2, Writer* out, Writer& console) 
 
 // The string state follows the first line's tokens: without a double quote
 // in that line, no string opens.
-void merge_line(const Side& s1, const Side& s2, Writer* out, Writer& console) {
+template <class Tokens>
+void merge_line(const Side& s1, Tokens t1, Tokens t2, Writer* out, Writer& console) {
   if (std::memchr(s1.line.text.data(), '"', s1.line.text.size()))
-    merge_tokens<true>(s1, s2, out, console);
+    merge_tokens<true>(t1, t2, s1.count, out, console);
   else
-    merge_tokens<false>(s1, s2, out, console);
+    merge_tokens<false>(t1, t2, s1.count, out, console);
 }
 
 }  // namespace
 
 void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
-               TokenList& list1, TokenList& list2, Writer& console) {
+               TokenList& list1, TokenList& list2, Writer& console,
+               std::size_t stored_line_max) {
   Side sides[2] = {{in1, list1, {}, 0}, {in2, list2, {}, 0}};
   bool first = true;
   for (;;) {
@@ -330,12 +359,16 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
     // A differing pair is merged even when an input has just ended, and
     // the run goes on: the rest of the longer input is compared with the
     // empty lines of the ended one.
-    for (Side& s : sides) find_significant(s, console);
+    for (Side& s : sides) find_significant(s, stored_line_max, console);
     if (sides[0].count != sides[1].count) {
       report_counts(sides, console);
       return;
     }
-    merge_line(sides[0], sides[1], out, console);
+    if (sides[0].stored && sides[1].stored)
+      merge_line(sides[0], sides[0].list.tokens.data(), sides[1].list.tokens.data(), out, console);
+    else
+      merge_line(sides[0], LineTokens(sides[0].line.text), LineTokens(sides[1].line.text), out,
+                 console);
   }
 }
 

@@ -10,7 +10,14 @@ namespace scenetween {
 // " (a+(b-a)*clock) ". out may be null: then the loop only reports. Every
 // interpolation and every mismatch is reported on console. Returns when an
 // input ends or a pair of lines has different token counts.
+//
+// A line longer than stored_line_max bytes keeps no token list (40 bytes a
+// token, many times its text): its tokens are counted, then read again one
+// by one as the pair is merged, so memory follows the length of the line.
+// The result is the same either way.
+constexpr std::size_t default_stored_line_max = 1 << 14;
 void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
-               TokenList& list1, TokenList& list2, Writer& console);
+               TokenList& list1, TokenList& list2, Writer& console,
+               std::size_t stored_line_max = default_stored_line_max);
 
 }  // namespace scenetween

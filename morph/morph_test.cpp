@@ -13,13 +13,14 @@ struct Result {
 };
 
 Result morph(const std::string& a, const std::string& b, bool output_on = true,
-             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20) {
+             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20,
+             std::size_t stored_line_max = default_stored_line_max) {
   StringSource s1(a, chunk), s2(b, chunk);
   SceneInput in1(s1, buffer), in2(s2, buffer);
   TokenList l1, l2;
   Result r;
   Writer out(&r.output), console(&r.console);
-  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console);
+  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, stored_line_max);
   out.flush();
   console.flush();
   return r;
@@ -213,6 +214,11 @@ TEST(Morph, Scenes) {
     EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b;
     // With output off the console says the same.
     EXPECT_EQ(morph(c.a, c.b, false).console, c.console) << c.a;
+    // Every line's tokens counted, then read again one by one as the pair
+    // is merged, as for a long line.
+    Result streamed = morph(c.a, c.b, true, 1 << 18, 1 << 20, 0);
+    EXPECT_EQ(streamed.output, c.output) << c.a << "---\n" << c.b;
+    EXPECT_EQ(streamed.console, c.console) << c.a << "---\n" << c.b;
     // Lines and runs of equal lines falling on every buffer edge.
     for (std::size_t buffer : {2, 3, 5, 8, 13, 64, 700})
       for (std::size_t chunk : {1, 4, 7}) {
@@ -220,6 +226,51 @@ TEST(Morph, Scenes) {
         EXPECT_EQ(small.output, c.output) << c.a << " buffer " << buffer << " chunk " << chunk;
         EXPECT_EQ(small.console, c.console) << c.a << " buffer " << buffer << " chunk " << chunk;
       }
+  }
+}
+
+
+std::string times(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// Lines past the length up to which tokens are stored are counted first,
+// then merged token by token: the same text as for a stored line.
+TEST(Morph, LongLines) {
+  const int n = 3000;  // fragments of 7 bytes and more: lines above 16 KiB
+  const std::string expr_2_3 = " (2.000000+(3.000000-2.000000)*clock) ";
+  const std::string warning = "Parse Warning: NULL found @ " + std::to_string(7 * n + 1) + "=43\n";
+  const struct {
+    std::string a, b, output, console;
+  } cases[] = {
+      {times("<1,2> (x) -1, ", n) + "\n", times("<1,3> (x) -2, ", n) + "\n",
+       times("<1," + expr_2_3 + ">(x)+ (-1.000000+(-2.000000--1.000000)*clock) ,", n) + "\n",
+       times("2.000000 -> 3.000000 ..\n-1.000000 -> -2.000000 ..\n", n)},
+      // warnings and a comment at the end of the line
+      {times("<1,2>, ", n) + "a+b // c\n", times("<1,3>, ", n) + "a+b // d\n",
+       times("<1," + expr_2_3 + ">,", n) + "a+b\n",
+       warning + warning + times("2.000000 -> 3.000000 ..\n", n)},
+      {times("<1,1>, ", n) + "x\n", times("<1,1>, ", n) + "5\n", times("<1,1>,", n) + "\n",
+       "Tokens differnt type..\ntok[" + std::to_string(6 * n) + "]=[1]to[2]= x to 5\n"},
+      {"a\n" + times("<1,2>, ", n) + "\ny 1\n", "a\n" + times("<1,2>, ", n) + "3\ny 2\n", "a\n",
+       "Different number of tokens in (next significant) line...\n " + times("<1,2>, ", n) +
+           "\n has " + std::to_string(6 * n) + " tokens..\n " + times("<1,2>, ", n) + "3\n has " +
+           std::to_string(6 * n + 1) + " tokens..\n"},
+      // one side long, the other stored
+      {"x 1" + std::string(20000, ' ') + "\n", "x 2\n",
+       "x (1.000000+(2.000000-1.000000)*clock) \n", "1.000000 -> 2.000000 ..\n"},
+      // a long line without tokens is passed over
+      {"x 1\n//" + std::string(20000, 'c') + "\ny 2\n", "x 1\ny 3\n", "x 1\ny" + expr_2_3 + "\n",
+       "2.000000 -> 3.000000 ..\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t buffer : {std::size_t{1} << 18, std::size_t{700}}) {
+      Result r = morph(c.a, c.b, true, buffer, 7);
+      EXPECT_EQ(r.output, c.output) << c.a.substr(0, 40) << " buffer " << buffer;
+      EXPECT_EQ(r.console, c.console) << c.a.substr(0, 40) << " buffer " << buffer;
+    }
   }
 }
 

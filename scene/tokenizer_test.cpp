@@ -20,6 +20,21 @@ std::string tokens_of(std::string_view text, std::string* console_text) {
   return got;
 }
 
+// The same through a cursor, and the count with its warnings.
+std::string cursor_tokens_of(std::string_view text, std::string* console_text) {
+  Writer console(console_text);
+  std::size_t n = count_tokens(text, console);
+  TokenCursor cursor(text);
+  std::string got;
+  Token t;
+  for (std::size_t i = 0; cursor.next(t); ++i) {
+    if (i) got += ' ';
+    got += std::to_string(t.cls) + ":" + std::string(t.text);
+    if (i + 1 > n) got += " (past the count)";
+  }
+  return got;
+}
+
 TEST(Tokenizer, Lines) {
   static const struct {
     const char* text;
@@ -61,6 +76,9 @@ TEST(Tokenizer, Lines) {
     std::string console;
     EXPECT_EQ(tokens_of(c.text, &console), c.tokens) << c.text;
     EXPECT_EQ(console, c.warnings) << c.text;
+    std::string count_console;
+    EXPECT_EQ(cursor_tokens_of(c.text, &count_console), c.tokens) << c.text;
+    EXPECT_EQ(count_console, c.warnings) << c.text;
   }
 }
 
@@ -86,6 +104,13 @@ TEST(Tokenizer, RecordsWhiteSpaceBeforeEachToken) {
   ASSERT_EQ(tokenize_line("  a  b\tc(d\n", list, console), 5u);
   const char* spaces[] = {"  ", "  ", "\t", "", ""};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(list.tokens[i].space, spaces[i]) << i;
+  TokenCursor cursor("  a  b\tc(d\n");
+  Token t;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(cursor.next(t)) << i;
+    EXPECT_EQ(t.space, spaces[i]) << i;
+  }
+  EXPECT_FALSE(cursor.next(t));
 }
 
 }  // namespace

@@ -60,4 +60,22 @@ struct TokenList {
 std::size_t tokenize_line(std::string_view text, TokenList& list,
                           Writer& console);
 
+// The number of tokens tokenize_line finds in text, with its warnings, for
+// a line too long to store its tokens.
+std::size_t count_tokens(std::string_view text, Writer& console);
+
+// The tokens of a line one at a time, as tokenize_line splits them but
+// without warnings and without storing them. The text must stay valid.
+class TokenCursor {
+ public:
+  explicit TokenCursor(std::string_view text);
+  // Puts the next token in t; false at the end of the line.
+  bool next(Token& t);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool blank_end_;
+};
+
 }  // namespace scenetween

@@ -1,13 +1,101 @@
 #include "scene/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace scenetween {
+
+// The writing thread and its buffers: full ones queued in order, written
+// ones free to be filled again. The caller holds one more, the one it
+// fills, so the set stays fixed.
+class Writer::Background {
+ public:
+  static constexpr std::size_t buffers = 4;
+  static constexpr std::size_t buffer_size = 1 << 18;
+
+  Background(std::FILE* file, std::size_t size) : file_(file) {
+    for (std::size_t i = 1; i < buffers; ++i) free_.emplace_back(size);
+    thread_ = std::thread([this] { write_loop(); });
+  }
+  ~Background() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Queues the first n bytes of buf to be written and swaps in a free
+  // buffer, waiting for one if need be.
+  void hand_over(std::vector<char>& buf, std::size_t n) {
+    std::unique_lock lock(mutex_);
+    queue_.emplace_back(std::move(buf), n);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    buf = std::move(free_.back());
+    free_.pop_back();
+  }
+
+  // Waits until every queued buffer is written; false once a write failed.
+  bool finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return free_.size() == buffers - 1; });
+    return !failed_;
+  }
+
+ private:
+  void write_loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      auto [buf, n] = std::move(queue_.front());
+      queue_.pop_front();
+      bool failed = failed_;
+      lock.unlock();
+      if (!failed && std::fwrite(buf.data(), 1, n, file_) != n) failed = true;
+      lock.lock();
+      failed_ = failed;
+      free_.push_back(std::move(buf));
+      changed_.notify_all();
+    }
+  }
+
+  std::FILE* file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::vector<char>, std::size_t>> queue_;
+  std::vector<std::vector<char>> free_;
+  bool failed_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 Writer::Writer(std::FILE* file, std::size_t buffer_size)
     : file_(file), buf_(buffer_size < 8192 ? 8192 : buffer_size), cap_(buf_.size()) {}
 
 Writer::Writer(std::string* text) : text_(text), buf_(8192), cap_(buf_.size()) {}
+
+Writer::~Writer() { flush(); }
+
+void Writer::write_in_background() {
+  if (!file_ || background_) return;
+  pass_on();
+  try {
+    buf_.resize(Background::buffer_size);
+    cap_ = buf_.size();
+    background_ = std::make_unique<Background>(file_, cap_);
+  } catch (const std::system_error&) {
+    // No thread to be had: the writes stay in the caller's thread.
+  }
+}
 
 void Writer::put_int(long long v) {
   char digits[24];
@@ -16,7 +104,18 @@ void Writer::put_int(long long v) {
 }
 
 void Writer::put_long(std::string_view s) {
-  flush();
+  if (background_) {
+    // Through the buffers, to keep the order of the writes.
+    for (;;) {
+      std::size_t take = std::min(s.size(), cap_ - len_);
+      std::memcpy(buf_.data() + len_, s.data(), take);
+      len_ += take;
+      s.remove_prefix(take);
+      if (s.empty()) return;
+      pass_on();
+    }
+  }
+  pass_on();
   if (s.size() >= direct || s.size() > cap_) {
     emit(s.data(), s.size());
   } else {
@@ -25,11 +124,18 @@ void Writer::put_long(std::string_view s) {
   }
 }
 
-bool Writer::flush() {
-  if (len_ > 0) {
+void Writer::pass_on() {
+  if (len_ == 0) return;
+  if (background_ && !failed_)
+    background_->hand_over(buf_, len_);
+  else
     emit(buf_.data(), len_);
-    len_ = 0;
-  }
+  len_ = 0;
+}
+
+bool Writer::flush() {
+  pass_on();
+  if (background_ && !background_->finish()) failed_ = true;
   if (file_ && !failed_ && std::fflush(file_) != 0) failed_ = true;
   return !failed_;
 }

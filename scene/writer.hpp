@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,14 @@ class Writer {
  public:
   explicit Writer(std::FILE* file, std::size_t buffer_size = 1 << 16);
   explicit Writer(std::string* text);
-  ~Writer() { flush(); }
+  ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
+
+  // From now on a thread of the writer's own writes each full buffer to
+  // the file, in order, while the caller fills the next of a few buffers;
+  // flush waits for all of them. For a file, not for a watched console.
+  void write_in_background();
 
   void put(std::string_view s) {
     if (s.size() <= cap_ - len_ && s.size() < direct) {
@@ -52,7 +58,7 @@ class Writer {
   // Room for n bytes written in place, n at most 4096; then commit the
   // bytes actually written.
   char* room(std::size_t n) {
-    if (n > cap_ - len_) flush();
+    if (n > cap_ - len_) pass_on();
     return buf_.data() + len_;
   }
   void commit(std::size_t n) {
@@ -63,16 +69,18 @@ class Writer {
   // Writes v in decimal.
   void put_int(long long v);
 
-  // Passes the buffer on; false once any write has failed.
+  // Writes out all text taken; false once any write has failed.
   bool flush();
-  bool failed() const { return failed_; }
   // Flush at every line end (a console that a person watches).
   void set_line_flush(bool on) { line_flush_ = on; }
 
  private:
   // Texts this long, or longer than the buffer, skip it.
   static constexpr std::size_t direct = 1 << 14;
+  class Background;
   void put_long(std::string_view s);
+  // Passes the buffer's text on to be written, and empties it.
+  void pass_on();
   void emit(const char* p, std::size_t n);
 
   std::FILE* file_ = nullptr;
@@ -82,6 +90,7 @@ class Writer {
   std::size_t len_ = 0;
   bool failed_ = false;
   bool line_flush_ = false;
+  std::unique_ptr<Background> background_;
 };
 
 }  // namespace scenetween
