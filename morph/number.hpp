@@ -125,11 +125,12 @@ std::size_t format_parsed(std::string_view text, char* out);
   bool negative = n > 0 && *p == '-';
   if (negative) ++p, --n;
   if (n == 8) {  // "d.dddddd", the form exported numbers take most
-    using namespace bytes;
-    std::uint64_t x = load8(p);
-    if ((x & highs) == 0 && (digit_bytes(x) | equal_bytes(x, '.')) == highs &&
-        equal_bytes(x, '.') == 0x8000 &&
-        (!negative || ((x ^ '0' * ones) & ~0xFF00ull) != 0)) {
+    // Each byte less its digit '0' or its point, as bits: 0 to 9 where a
+    // digit stands, 0 where the point does.
+    std::uint64_t y = bytes::load8(p) ^ bytes::load8("0.000000");
+    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
+    bool below_ten = ((y | (y + 6 * bytes::ones)) & high_nibbles) == 0;  // no carry if so
+    if (below_ten && (y & point) == 0 && (!negative || y != 0)) {
       copy_short(out, text.data(), text.size());
       return text.size();
     }
