@@ -60,13 +60,10 @@ void report_counts(const Side (&sides)[2], Writer& console) {
   }
 }
 
-// A printed number, from a buffer of number_text_max bytes: the common
-// short ones as one fixed 16-byte move (the room taken covers it).
+// A printed number, from a token's text or a buffer of number_text_max
+// bytes.
 char* append_number(char* o, std::string_view s) {
-  if (s.size() <= 16)
-    std::memcpy(o, s.data(), 16);
-  else
-    std::memcpy(o, s.data(), s.size());
+  copy_short(o, s.data(), s.size());
   return o + s.size();
 }
 
@@ -299,17 +296,16 @@ void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Wr
       break;
     }
     char a_text[number_text_max], b_text[number_text_max];
-    std::size_t a_len = 0, b_len = 0;
+    std::string_view as, bs;
     if (t1[p].cls == Number && !in_string &&
         !(next_to_word(t1, t2, count, p) && part_of_name_or_exponent_in_either(t1, t2, count, p))) {
-      a_len = format_token_number(t1[p].text, a_text);
-      b_len = format_token_number(t2[p].text, b_text);
+      as = printed_token_number(t1[p].text, a_text);
+      bs = printed_token_number(t2[p].text, b_text);
     }
-    if (a_len == 0 || b_len == 0) {
+    if (as.empty() || bs.empty()) {
       console.put("CANT INTERPOLATE NON NUMERICS..\n");
       break;
     }
-    std::string_view as(a_text, a_len), bs(b_text, b_len);
     char* start = console.room(2 * number_text_max + 16);
     char* o = append_number(start, as);
     o = append_literal(o, " -> ");
