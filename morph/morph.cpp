@@ -194,13 +194,11 @@ class MergedLine {
     if (!out_) return;
     if (in_string) {
       piece(t.space);
-    } else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
-               needs_space(t.cls)) {
+    } else if (!t.space.empty() && needs_space(last_class_) && needs_space(t.cls)) {
       reserve(1);
       *o_++ = ' ';
     }
     piece(t.text);
-    last_is_token_ = true;
     last_class_ = t.cls;
   }
 
@@ -217,7 +215,7 @@ class MergedLine {
     *o++ = '-';
     o = append_number(o, a);
     o_ = append_literal(o, ")*clock) ");
-    last_is_token_ = false;
+    last_class_ = Blank;
   }
 
   // The line feed, and the line handed to the output.
@@ -257,8 +255,7 @@ class MergedLine {
   char* start_ = nullptr;  // the window: committed up to start_
   char* o_ = nullptr;
   char* lim_ = nullptr;
-  bool last_is_token_ = false;
-  CharClass last_class_ = Other;
+  CharClass last_class_ = Blank;  // of the last token written; Blank if none or an expression
 };
 
 // Walks the tokens of a differing pair with equal counts. Made twice: for a
