@@ -240,6 +240,10 @@ class MergedLine {
     open();
   }
   void piece(std::string_view s) {
+    if (s.size() == 1 && o_ != lim_) {  // most tokens: a bracket, a comma
+      *o_++ = s[0];
+      return;
+    }
     if (s.size() > window) {  // a long token goes on its own
       out_->commit(static_cast<std::size_t>(o_ - start_));
       out_->put(s);
