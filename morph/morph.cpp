@@ -191,7 +191,7 @@ class MergedLine {
 
   // Token t, in_string telling whether a string is open before it.
   void token(const Token& t, bool in_string) {
-    if (!out_) return;
+    if (!o_) return;
     if (in_string) {
       piece(t.space);
     } else if (!t.space.empty() && needs_space(last_class_) && needs_space(t.cls)) {
@@ -204,7 +204,7 @@ class MergedLine {
 
   // " (a+(b-a)*clock) ", after a "+" when the number subtracts.
   void expression(std::string_view a, std::string_view b, bool plus) {
-    if (!out_) return;
+    if (!o_) return;
     reserve(3 * number_text_max + 16);
     char* o = o_;
     if (plus) *o++ = '+';
@@ -220,7 +220,7 @@ class MergedLine {
 
   // The line feed, and the line handed to the output.
   void end() {
-    if (!out_) return;
+    if (!o_) return;
     reserve(1);
     *o_++ = '\n';
     out_->commit(static_cast<std::size_t>(o_ - start_));
@@ -257,7 +257,7 @@ class MergedLine {
 
   Writer* out_;
   char* start_ = nullptr;  // the window: committed up to start_
-  char* o_ = nullptr;
+  char* o_ = nullptr;  // null without an output
   char* lim_ = nullptr;
   CharClass last_class_ = Blank;  // of the last token written; Blank if none or an expression
 };
