@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double v;
   char printed[number_text_max];
   std::size_t n = format_token_number(text, printed);
+  char buf[number_text_max];
+  if (printed_token_number(text, buf) != std::string_view(printed, n)) __builtin_trap();
   if (!parse_number(text, v)) {
     if (n != 0) __builtin_trap();  // printed what does not parse
     return 0;

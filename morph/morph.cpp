@@ -60,13 +60,10 @@ void report_counts(const Side (&sides)[2], Writer& console) {
   }
 }
 
-// A printed number, from a buffer of number_text_max bytes: the common
-// short ones as one fixed 16-byte move (the room taken covers it).
+// A printed number, from a token's text or a buffer of number_text_max
+// bytes.
 char* append_number(char* o, std::string_view s) {
-  if (s.size() <= 16)
-    std::memcpy(o, s.data(), 16);
-  else
-    std::memcpy(o, s.data(), s.size());
+  copy_short(o, s.data(), s.size());
   return o + s.size();
 }
 
@@ -194,22 +191,20 @@ class MergedLine {
 
   // Token t, in_string telling whether a string is open before it.
   void token(const Token& t, bool in_string) {
-    if (!out_) return;
+    if (!o_) return;
     if (in_string) {
       piece(t.space);
-    } else if (!t.space.empty() && last_is_token_ && needs_space(last_class_) &&
-               needs_space(t.cls)) {
+    } else if (!t.space.empty() && needs_space(last_class_) && needs_space(t.cls)) {
       reserve(1);
       *o_++ = ' ';
     }
     piece(t.text);
-    last_is_token_ = true;
     last_class_ = t.cls;
   }
 
   // " (a+(b-a)*clock) ", after a "+" when the number subtracts.
   void expression(std::string_view a, std::string_view b, bool plus) {
-    if (!out_) return;
+    if (!o_) return;
     reserve(3 * number_text_max + 16);
     char* o = o_;
     if (plus) *o++ = '+';
@@ -220,12 +215,12 @@ class MergedLine {
     *o++ = '-';
     o = append_number(o, a);
     o_ = append_literal(o, ")*clock) ");
-    last_is_token_ = false;
+    last_class_ = Blank;
   }
 
   // The line feed, and the line handed to the output.
   void end() {
-    if (!out_) return;
+    if (!o_) return;
     reserve(1);
     *o_++ = '\n';
     out_->commit(static_cast<std::size_t>(o_ - start_));
@@ -245,6 +240,10 @@ class MergedLine {
     open();
   }
   void piece(std::string_view s) {
+    if (s.size() == 1 && o_ != lim_) {  // most tokens: a bracket, a comma
+      *o_++ = s[0];
+      return;
+    }
     if (s.size() > window) {  // a long token goes on its own
       out_->commit(static_cast<std::size_t>(o_ - start_));
       out_->put(s);
@@ -258,10 +257,9 @@ class MergedLine {
 
   Writer* out_;
   char* start_ = nullptr;  // the window: committed up to start_
-  char* o_ = nullptr;
+  char* o_ = nullptr;  // null without an output
   char* lim_ = nullptr;
-  bool last_is_token_ = false;
-  CharClass last_class_ = Other;
+  CharClass last_class_ = Blank;  // of the last token written; Blank if none or an expression
 };
 
 // Walks the tokens of a differing pair with equal counts. Made twice: for a
@@ -299,17 +297,16 @@ void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Wr
       break;
     }
     char a_text[number_text_max], b_text[number_text_max];
-    std::size_t a_len = 0, b_len = 0;
+    std::string_view as, bs;
     if (t1[p].cls == Number && !in_string &&
         !(next_to_word(t1, t2, count, p) && part_of_name_or_exponent_in_either(t1, t2, count, p))) {
-      a_len = format_token_number(t1[p].text, a_text);
-      b_len = format_token_number(t2[p].text, b_text);
+      as = printed_token_number(t1[p].text, a_text);
+      bs = printed_token_number(t2[p].text, b_text);
     }
-    if (a_len == 0 || b_len == 0) {
+    if (as.empty() || bs.empty()) {
       console.put("CANT INTERPOLATE NON NUMERICS..\n");
       break;
     }
-    std::string_view as(a_text, a_len), bs(b_text, b_len);
     char* start = console.room(2 * number_text_max + 16);
     char* o = append_number(start, as);
     o = append_literal(o, " -> ");

@@ -114,6 +114,19 @@ inline bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
   return true;
 }
 
+// Whether the n bytes at p, after the sign, are "d.dddddd", the form
+// exported numbers take most, which prints as it stands (a negative zero
+// aside).
+inline bool printed_as_it_stands(const char* p, std::size_t n, bool negative) {
+  if (n != 8) return false;
+  // Each byte less its digit '0' or its point, as bits: 0 to 9 where a
+  // digit stands, 0 where the point does.
+  std::uint64_t y = load8(p) ^ load8("0.000000");
+  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
+  bool below_ten = ((y | (y + 6 * ones)) & high_nibbles) == 0;  // no carry if so
+  return below_ten && (y & point) == 0 && (!negative || y != 0);
+}
+
 // The long numbers, through the double; out of the way of the short ones.
 std::size_t format_parsed(std::string_view text, char* out);
 
@@ -124,15 +137,9 @@ std::size_t format_parsed(std::string_view text, char* out);
   std::size_t n = text.size();
   bool negative = n > 0 && *p == '-';
   if (negative) ++p, --n;
-  if (n == 8) {  // "d.dddddd", the form exported numbers take most
-    using namespace bytes;
-    std::uint64_t x = load8(p);
-    if ((x & highs) == 0 && (digit_bytes(x) | equal_bytes(x, '.')) == highs &&
-        equal_bytes(x, '.') == 0x8000 &&
-        (!negative || ((x ^ '0' * ones) & ~0xFF00ull) != 0)) {
-      copy_short(out, text.data(), text.size());
-      return text.size();
-    }
+  if (detail::printed_as_it_stands(p, n, negative)) {
+    copy_short(out, text.data(), text.size());
+    return text.size();
   }
   detail::Scan scan;
   if (!(n >= 4 && n <= 16 ? detail::scan_words(p, n, scan) : detail::scan_bytes(p, n, scan))) return 0;
@@ -164,6 +171,17 @@ std::size_t format_parsed(std::string_view text, char* out);
   std::memcpy(o, "000000", 6);
   copy_short(o, frac, frac_len);
   return static_cast<std::size_t>(o + 6 - out);
+}
+
+// The printed text of a Number token's number, as format_token_number
+// writes it: the token's own text when that prints as it stands, else
+// written into buf (number_text_max bytes); empty when it is no number.
+[[gnu::always_inline]] inline std::string_view printed_token_number(std::string_view text,
+                                                                    char* buf) {
+  bool negative = !text.empty() && text[0] == '-';
+  if (detail::printed_as_it_stands(text.data() + negative, text.size() - negative, negative))
+    return text;
+  return std::string_view(buf, format_token_number(text, buf));
 }
 
 }  // namespace scenetween

@@ -125,6 +125,8 @@ TEST(Number, TokenTextPrintsAsItsValue) {
     if (rng() % 50 == 0) t.insert(rng() % (t.size() + 1), 1, "-.x/:\xb0"[rng() % 6]);
     char got[number_text_max];
     std::size_t len = format_token_number(t, got);
+    char buf[number_text_max];
+    ASSERT_EQ(printed_token_number(t, buf), std::string_view(got, len)) << t;
     double v;
     if (parse_number(t, v)) {
       ASSERT_EQ(std::string(got, len), format(v)) << t;

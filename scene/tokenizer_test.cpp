@@ -113,5 +113,24 @@ TEST(Tokenizer, RecordsWhiteSpaceBeforeEachToken) {
   EXPECT_FALSE(cursor.next(t));
 }
 
+TEST(Tokenizer, NumberRunEndsAsTheClassTableSays) {
+  // Number runs are scanned sixteen bytes at a time: every byte value, at
+  // every place of a block and past the last, ends a run as the table says.
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 1; at < 40; ++at) {
+      std::string line(48, '7');
+      line[at] = static_cast<char>(b);
+      for (std::string text : {line + "\n", line}) {
+        TokenList list;
+        std::string console_text;
+        Writer console(&console_text);
+        tokenize_line(text, list, console);
+        std::size_t run = classify_char(static_cast<char>(b)) == Number ? 48 : at;
+        ASSERT_EQ(list.tokens[0].text.size(), run) << b << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scenetween
