@@ -87,7 +87,7 @@ int run_tool(int argc, char** argv, Writer& console) {
                  (list && platform::same_file(out_name, list.get())) ||
                  platform::same_regular_file(out_name, stdout) ||
                  platform::same_regular_file(out_name, stderr);
-    if (!clash) output.reset(platform::open_output(names[2].c_str()));
+    if (!clash) output.reset(platform::open_output(out_name));
     if (!output) {
       console.put("FAILED!\n");
       return exit_status;
