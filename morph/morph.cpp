@@ -73,19 +73,21 @@ char* append_literal(char* o, const char (&s)[N]) {
   return o + N - 1;
 }
 
-// a == b, without a library call for the short texts of tokens.
+// a == b, without a library call for the short texts of tokens. Texts of
+// 8 to 16 bytes, numbers mostly, are compared without a branch on their
+// lengths, which a sign makes differ as often as not.
 [[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
-  std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n == 1) return a[0] == b[0];
-  if (n >= 8 && n <= 16) {
+  std::size_t n = a.size(), m = b.size();
+  if (n - 8 <= 8 && m - 8 <= 8) {
     std::uint64_t x[2], y[2];
     std::memcpy(&x[0], a.data(), 8);
     std::memcpy(&x[1], a.data() + n - 8, 8);
     std::memcpy(&y[0], b.data(), 8);
-    std::memcpy(&y[1], b.data() + n - 8, 8);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    std::memcpy(&y[1], b.data() + m - 8, 8);
+    return (n == m) & (((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0);
   }
+  if (n != m) return false;
+  if (n == 1) return a[0] == b[0];
   if (n < 8) {
     for (std::size_t i = 0; i < n; ++i)
       if (a[i] != b[i]) return false;
@@ -207,7 +209,8 @@ class MergedLine {
     if (!o_) return;
     reserve(3 * number_text_max + 16);
     char* o = o_;
-    if (plus) *o++ = '+';
+    *o = '+';
+    o += plus;  // no branch on a sign
     o = append_literal(o, " (");
     o = append_number(o, a);
     o = append_literal(o, "+(");
@@ -313,7 +316,7 @@ void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Wr
     o = append_number(o, bs);
     o = append_literal(o, " ..\n");
     console.commit(static_cast<std::size_t>(o - start));
-    bool plus = t1[p].text[0] == '-' && (p == 0 || ends_operand(t1[p - 1].cls));
+    bool plus = (t1[p].text[0] == '-') & (p == 0 || ends_operand(t1[p - 1].cls));
     merged.expression(as, bs, plus);
     ++p;  // a number leaves the string state as it was
   }

@@ -114,17 +114,21 @@ inline bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
   return true;
 }
 
-// Whether the n bytes at p, after the sign, are "d.dddddd", the form
-// exported numbers take most, which prints as it stands (a negative zero
-// aside).
-inline bool printed_as_it_stands(const char* p, std::size_t n, bool negative) {
-  if (n != 8) return false;
-  // Each byte less its digit '0' or its point, as bits: 0 to 9 where a
-  // digit stands, 0 where the point does.
-  std::uint64_t y = load8(p) ^ load8("0.000000");
+// Whether text is "d.dddddd" or "-d.dddddd", the forms exported numbers
+// take most, which print as they stand (a negative zero aside). Written
+// without a branch on the sign or the length, which are as likely one way
+// as the other, so a branch on them would be mispredicted half the time.
+inline bool printed_as_it_stands(std::string_view text) {
+  std::size_t n = text.size();
+  if (n - 8 > 1) return false;
+  const char* p = text.data();
+  // Each byte of the last eight less its digit '0' or its point, as bits:
+  // 0 to 9 where a digit stands, 0 where the point does.
+  std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
   constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
   bool below_ten = ((y | (y + 6 * ones)) & high_nibbles) == 0;  // no carry if so
-  return below_ten && (y & point) == 0 && (!negative || y != 0);
+  bool signed_right = (n == 8) | ((*p == '-') & (y != 0));
+  return below_ten & ((y & point) == 0) & signed_right;
 }
 
 // The long numbers, through the double; out of the way of the short ones.
@@ -133,14 +137,14 @@ std::size_t format_parsed(std::string_view text, char* out);
 }  // namespace detail
 
 [[gnu::always_inline]] inline std::size_t format_token_number(std::string_view text, char* out) {
+  if (detail::printed_as_it_stands(text)) {
+    copy_short(out, text.data(), text.size());
+    return text.size();
+  }
   const char* p = text.data();
   std::size_t n = text.size();
   bool negative = n > 0 && *p == '-';
   if (negative) ++p, --n;
-  if (detail::printed_as_it_stands(p, n, negative)) {
-    copy_short(out, text.data(), text.size());
-    return text.size();
-  }
   detail::Scan scan;
   if (!(n >= 4 && n <= 16 ? detail::scan_words(p, n, scan) : detail::scan_bytes(p, n, scan))) return 0;
   const char* whole = p;
@@ -178,9 +182,7 @@ std::size_t format_parsed(std::string_view text, char* out);
 // written into buf (number_text_max bytes); empty when it is no number.
 [[gnu::always_inline]] inline std::string_view printed_token_number(std::string_view text,
                                                                     char* buf) {
-  bool negative = !text.empty() && text[0] == '-';
-  if (detail::printed_as_it_stands(text.data() + negative, text.size() - negative, negative))
-    return text;
+  if (detail::printed_as_it_stands(text)) return text;
   return std::string_view(buf, format_token_number(text, buf));
 }
 
