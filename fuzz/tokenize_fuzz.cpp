@@ -36,30 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.space.size() != s.space.size())
       __builtin_trap();
   if (cursor.next(t)) __builtin_trap();
-  // Two lines tokenized as a pair, the text cut after its first line
-  // feed, find what each finds alone, or the pair declines: only when a
-  // line has a warning or ends in no white space.
-  std::size_t cut = text.find('\n');
-  cut = cut == text.npos ? size / 2 : cut + 1;
-  std::string_view lines[2] = {text.substr(0, cut), text.substr(cut)};
-  TokenList pair[2], alone[2];
-  std::string quiet;
-  Writer quiet_console(&quiet);
-  bool paired = tokenize_pair(lines[0], pair[0], lines[1], pair[1]);
-  for (int k = 0; k < 2; ++k) {
-    tokenize_line(lines[k], alone[k], quiet_console);
-    if (!paired) continue;
-    if (pair[k].tokens.size() != alone[k].tokens.size()) __builtin_trap();
-    for (std::size_t i = 0; i < alone[k].tokens.size(); ++i) {
-      const Token &x = pair[k].tokens[i], &y = alone[k].tokens[i];
-      if (x.cls != y.cls || x.text.data() != y.text.data() || x.text.size() != y.text.size() ||
-          x.space.data() != y.space.data() || x.space.size() != y.space.size())
-        __builtin_trap();
-    }
-  }
-  quiet_console.flush();
-  bool declines = !quiet.empty() || lines[0].empty() || lines[1].empty() ||
-                  classify_char(lines[0].back()) != Blank || classify_char(lines[1].back()) != Blank;
-  if (paired == declines) __builtin_trap();
   return 0;
 }

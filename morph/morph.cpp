@@ -31,20 +31,6 @@ void find_significant(Side& s, std::size_t stored_line_max, Writer& console) {
   }
 }
 
-// Tokenizes the lines of both sides in one go, the usual case: both short
-// enough to store, neither without tokens nor with a warning to print.
-// False when the sides must go through find_significant.
-bool tokenize_both(Side (&sides)[2], std::size_t stored_line_max) {
-  Side& a = sides[0];
-  Side& b = sides[1];
-  if (a.line.text.size() > stored_line_max || b.line.text.size() > stored_line_max) return false;
-  if (!tokenize_pair(a.line.text, a.list, b.line.text, b.list)) return false;
-  a.count = a.list.tokens.size();
-  b.count = b.list.tokens.size();
-  a.stored = b.stored = true;
-  return a.count != 0 && b.count != 0;
-}
-
 // The tokens of a long line by index, scanned as they are asked for: any
 // index from the last one asked for back to seven before it (the rules
 // below look at most three back from one ahead).
@@ -330,8 +316,7 @@ void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Wr
     o = append_number(o, bs);
     o = append_literal(o, " ..\n");
     console.commit(static_cast<std::size_t>(o - start));
-    bool after_operand = p == 0 || ends_operand(t1[p - 1].cls);
-    bool plus = (t1[p].text[0] == '-') & after_operand;  // no branch on the sign
+    bool plus = (t1[p].text[0] == '-') & (p == 0 || ends_operand(t1[p - 1].cls));
     merged.expression(as, bs, plus);
     ++p;  // a number leaves the string state as it was
   }
@@ -374,8 +359,7 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
     // A differing pair is merged even when an input has just ended, and
     // the run goes on: the rest of the longer input is compared with the
     // empty lines of the ended one.
-    if (!tokenize_both(sides, stored_line_max))
-      for (Side& s : sides) find_significant(s, stored_line_max, console);
+    for (Side& s : sides) find_significant(s, stored_line_max, console);
     if (sides[0].count != sides[1].count) {
       report_counts(sides, console);
       return;

@@ -50,14 +50,13 @@ void warn(Writer& console, std::size_t pos, char c) {
 
 // The scanner: finds the token of s[0, n) that starts at or after i and
 // puts it in t, with i past it; false when the line has no more tokens.
-// '//' ends the line: i is n after it. Each character of class Other is
-// passed to on_other(position, character), which prints its warning or
-// notes it. Made twice: for a line that ends in
+// '//' ends the line: i is n after it. With console, each character of
+// class Other prints a parse warning. Made twice: for a line that ends in
 // white space (its line feed), which ends every other run by itself so
 // those runs need no length check, and for any other text.
-template <bool blank_end, class OnOther>
+template <bool blank_end>
 [[gnu::always_inline]] inline bool scan_token(const char* s, std::size_t n, std::size_t& i, Token& t,
-                                              OnOther on_other) {
+                       Writer* console) {
   std::string_view space;  // the white space before the token
   while (i < n) {
     // The run of characters of one class that starts at i.
@@ -79,7 +78,8 @@ template <bool blank_end, class OnOther>
       space = std::string_view(s + start, i - start);
       continue;
     } else if (cls == Other) {
-      for (; i < n && classify_char(s[i]) == Other; ++i) on_other(i, s[i]);
+      for (; i < n && classify_char(s[i]) == Other; ++i)
+        if (console) warn(*console, i, s[i]);
     } else {
       // A Word. Slash is a Word character, so '//' can only occur inside a
       // Word run: the rest of the line is a comment, and what stands before
@@ -100,23 +100,6 @@ template <bool blank_end, class OnOther>
   return false;
 }
 
-// The warning of each character of class Other.
-struct Warn {
-  Writer& console;
-  void operator()(std::size_t pos, char c) const { warn(console, pos, c); }
-};
-
-// No warnings, for a cursor.
-struct Quiet {
-  void operator()(std::size_t, char) const {}
-};
-
-// Notes that a character of class Other was seen.
-struct NoteOther {
-  bool& seen;
-  void operator()(std::size_t, char) const { seen = true; }
-};
-
 bool ends_in_blank(std::string_view text) {
   return !text.empty() && classify_char(text.back()) == Blank;
 }
@@ -134,7 +117,7 @@ std::size_t tokenize(std::string_view text, TokenList& list, Writer& console) {
       w = grow(list, w);
       w_end = list.slots.data() + list.slots.size();
     }
-    if (!scan_token<blank_end>(s, n, i, *w, Warn{console})) break;
+    if (!scan_token<blank_end>(s, n, i, *w, &console)) break;
     ++w;
   }
   list.tokens = std::span<const Token>(list.slots.data(), w);
@@ -145,7 +128,7 @@ template <bool blank_end>
 std::size_t count(std::string_view text, Writer& console) {
   std::size_t i = 0, tokens = 0;
   Token t;
-  while (scan_token<blank_end>(text.data(), text.size(), i, t, Warn{console})) ++tokens;
+  while (scan_token<blank_end>(text.data(), text.size(), i, t, &console)) ++tokens;
   return tokens;
 }
 
@@ -161,37 +144,12 @@ std::size_t count_tokens(std::string_view text, Writer& console) {
   return count<false>(text, console);
 }
 
-bool tokenize_pair(std::string_view a, TokenList& list_a, std::string_view b, TokenList& list_b) {
-  if (!ends_in_blank(a) || !ends_in_blank(b)) return false;
-  bool other = false;
-  Token* wa = list_a.slots.data();
-  Token* wb = list_b.slots.data();
-  std::size_t ia = 0, ib = 0;
-  bool more_a = true, more_b = true;
-  // Each step scans a token of each line that has one left.
-  while (more_a || more_b) {
-    if (wa == list_a.slots.data() + list_a.slots.size()) wa = grow(list_a, wa);
-    if (wb == list_b.slots.data() + list_b.slots.size()) wb = grow(list_b, wb);
-    if (more_a) {
-      more_a = scan_token<true>(a.data(), a.size(), ia, *wa, NoteOther{other});
-      wa += more_a;
-    }
-    if (more_b) {
-      more_b = scan_token<true>(b.data(), b.size(), ib, *wb, NoteOther{other});
-      wb += more_b;
-    }
-  }
-  list_a.tokens = std::span<const Token>(list_a.slots.data(), wa);
-  list_b.tokens = std::span<const Token>(list_b.slots.data(), wb);
-  return !other;
-}
-
 TokenCursor::TokenCursor(std::string_view text)
     : text_(text), blank_end_(ends_in_blank(text)) {}
 
 bool TokenCursor::next(Token& t) {
-  if (blank_end_) return scan_token<true>(text_.data(), text_.size(), pos_, t, Quiet{});
-  return scan_token<false>(text_.data(), text_.size(), pos_, t, Quiet{});
+  if (blank_end_) return scan_token<true>(text_.data(), text_.size(), pos_, t, nullptr);
+  return scan_token<false>(text_.data(), text_.size(), pos_, t, nullptr);
 }
 
 }  // namespace scenetween

@@ -60,13 +60,6 @@ struct TokenList {
 std::size_t tokenize_line(std::string_view text, TokenList& list,
                           Writer& console);
 
-// Tokenizes two lines as tokenize_line does each, but in one loop, so
-// that the processor scans both side by side, and without warnings: false,
-// the lists holding nothing to rely on, when either line has a character
-// of class Other (whose warnings must come line by line) or does not end
-// in white space. Then tokenize each line on its own.
-bool tokenize_pair(std::string_view a, TokenList& list_a, std::string_view b, TokenList& list_b);
-
 // The number of tokens tokenize_line finds in text, with its warnings, for
 // a line too long to store its tokens.
 std::size_t count_tokens(std::string_view text, Writer& console);
