@@ -316,7 +316,8 @@ void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Wr
     o = append_number(o, bs);
     o = append_literal(o, " ..\n");
     console.commit(static_cast<std::size_t>(o - start));
-    bool plus = (t1[p].text[0] == '-') & (p == 0 || ends_operand(t1[p - 1].cls));
+    bool after_operand = p == 0 || ends_operand(t1[p - 1].cls);
+    bool plus = (t1[p].text[0] == '-') & after_operand;  // no branch on the sign
     merged.expression(as, bs, plus);
     ++p;  // a number leaves the string state as it was
   }
