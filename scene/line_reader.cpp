@@ -178,7 +178,7 @@ SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size) {
 // has read.
 class SceneInput::Background {
  public:
-  static constexpr std::size_t ahead = 3;  // buffers, besides the caller's
+  static constexpr std::size_t ahead = 5;  // buffers, besides the caller's
 
   Background(Converter& converter, std::size_t size) : converter_(converter) {
     for (Slot& s : slots_) s.buf.resize(size);
@@ -201,7 +201,9 @@ class SceneInput::Background {
     Slot& s = slots_[taken_++ % ahead];
     --ready_;
     std::swap(buf, s.buf);
-    changed_.notify_all();
+    // A reader waiting for a free buffer is woken only once half of them
+    // are free, to fill them in one go: each wake costs a system call.
+    if (ready_ <= ahead / 2) changed_.notify_all();
     return s.chunk;
   }
 
