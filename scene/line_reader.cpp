@@ -225,10 +225,11 @@ class SceneInput::Background {
       }
       Slot& s = slots_[filled % ahead];
       s.chunk = converter_.fill(s.buf.data(), s.buf.size());
+      bool last = s.chunk.eof || s.chunk.error;
       std::lock_guard lock(mutex_);
       ++ready_;
       changed_.notify_all();
-      if (s.chunk.eof || s.chunk.error) return;
+      if (last) return;
     }
   }
 
