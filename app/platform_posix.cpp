@@ -173,6 +173,11 @@ bool is_directory(std::FILE* f) {
   return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_regular_file(std::FILE* f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool same_file(const char* path, std::FILE* f) {
   struct stat a, b;
   if (stat(path, &a) != 0 || fstat(fileno(f), &b) != 0) return false;

@@ -146,6 +146,11 @@ bool is_directory(std::FILE* f) {
   return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
 }
 
+bool is_regular_file(std::FILE* f) {
+  struct _stat64 st;
+  return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+
 bool same_file(const char* path, std::FILE* f) {
   HANDLE h = CreateFileW(widen(path).c_str(), 0,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -99,13 +99,18 @@ int run_tool(int argc, char** argv, Writer& console) {
 
   {
     FileSource sources[2] = {FileSource(inputs[0].get()), FileSource(inputs[1].get())};
-    SceneInput in1(sources[0]), in2(sources[1]);
+    SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1])};
+    // Files are read ahead in threads of their own, which end with the
+    // inputs here, before the files are closed. A pipe or a terminal is
+    // read in this thread: a read from it can wait for ever.
+    for (int i = 0; i < 2; ++i)
+      if (platform::is_regular_file(inputs[i].get())) in[i].read_in_background();
     std::unique_ptr<Writer> out;
     if (output) {
       out = std::make_unique<Writer>(output.get());
       out->write_in_background();
     }
-    run_morph(in1, in2, out.get(), lists[0], lists[1], console);
+    run_morph(in[0], in[1], out.get(), lists[0], lists[1], console);
     if (out) {
       bool written = out->flush();
       out.reset();

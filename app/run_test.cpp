@@ -241,6 +241,27 @@ TEST_F(RunTest, SetUpReportsSeenWhileTheMorphRuns) {
                                 "opening /dev/zero..Ok..\nopening o.pov..for outputOk..\n"));
 }
 
+// A read from a pipe can wait for ever: a run that ends at a differing pair
+// must not wait for a read ahead. The pipe gives more than the first read
+// takes (a buffer of 64 KiB), then nothing, and is not closed.
+TEST_F(RunTest, PipeInputNotReadAhead) {
+  std::filesystem::remove(dir.file("b.pov"));
+  if (mkfifo(dir.file("b.pov").c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe here";
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  Outcome r = run_in_shell(
+      "{ printf 'x 1\\n'; yes | head -n 50000; exec sleep 30; } > b.pov 2> /dev/null & "
+      "timeout 10 \"$@\" > run.log; echo \"status $?\"; kill $!",
+      {"list.txt"});
+  EXPECT_EQ(r.output, "status 1\n");
+  EXPECT_EQ(dir.read("run.log"),
+            testing::tool_lines(
+                "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n"
+                "opening o.pov..for outputOk..\n"
+                "Different number of tokens in (next significant) line...\n"
+                " sphere { <0, 1, 2>, 0.5 }\n has 12 tokens..\n x 1\n has 2 tokens..\n"
+                "Done..\n"));
+}
+
 TEST_F(RunTest, FailedWriteIsReported) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   dir.write("list.txt", "a.pov b.pov /dev/full\n");

@@ -2,7 +2,8 @@
 // "\n@@\n"; its first byte picks the read chunk and buffer sizes, so line
 // ends, CR LF pairs and long lines fall on every buffer edge, where the
 // result must be the same as with large buffers, and (its lowest bit)
-// whether every line is merged as a long line is.
+// whether every line is merged as a long line is, and (the next bit)
+// whether the inputs are read ahead in threads of their own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Small buffers must not change a byte of what is written.
   // Nor must lines whose tokens are counted and then read again one by one
   // (as long lines are) in place of being stored.
-  auto morph = [&](std::size_t c, std::size_t b, std::size_t stored_line_max) {
+  auto morph = [&](std::size_t c, std::size_t b, std::size_t stored_line_max, bool ahead) {
     StringSource s1(first, c), s2(second, c);
     SceneInput in1(s1, b), in2(s2, b);
+    if (ahead) {
+      in1.read_in_background();
+      in2.read_in_background();
+    }
     std::string out_text, console_text;
     {
       Writer out(&out_text), console(&console_text);
@@ -35,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return out_text + "\n@console@\n" + console_text;
   };
   std::size_t stored_line_max = data[0] & 1 ? 0 : default_stored_line_max;
-  if (morph(chunk, buffer, stored_line_max) != morph(1 << 20, 1 << 18, default_stored_line_max))
+  if (morph(chunk, buffer, stored_line_max, data[0] & 2) !=
+      morph(1 << 20, 1 << 18, default_stored_line_max, false))
     __builtin_trap();
   return 0;
 }

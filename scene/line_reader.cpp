@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "scene/bytes.hpp"
 
@@ -52,6 +57,39 @@ long StringSource::read(char* buf, std::size_t n) {
   return static_cast<long>(take);
 }
 
+// What one fill of a buffer gave: the bytes at its start, and what was
+// known of the input after them.
+struct SceneInput::Chunk {
+  std::size_t size = 0;
+  bool eof = false;
+  bool error = false;
+  bool had_mark = false;
+};
+
+// The source as text mode reads it, a buffer at a time. Whichever thread
+// reads the input has it to itself.
+class SceneInput::Converter {
+ public:
+  explicit Converter(ByteSource& source) : source_(source) {}
+  // Fills buf with the next converted bytes. Called again only while no
+  // chunk has shown end of input or an error.
+  Chunk fill(char* buf, std::size_t size);
+
+ private:
+  long read_source(char* buf, std::size_t n);
+
+  ByteSource& source_;
+  bool held_cr_ = false;  // a carriage return at a chunk's end, its partner unseen
+  bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
+  // The first bytes, while they could still be a byte-order mark.
+  bool mark_checked_ = false;
+  bool had_mark_ = false;
+  char lead_[3] = {};
+  std::size_t lead_len_ = 0;
+  std::size_t lead_pos_ = 0;
+  long lead_end_ = 1;  // 0 or -1 when the source ended while they were read
+};
+
 // The UTF-8 byte-order mark, which some Windows editors put first.
 constexpr char byte_order_mark[3] = {'\xEF', '\xBB', '\xBF'};
 
@@ -59,7 +97,7 @@ constexpr char byte_order_mark[3] = {'\xEF', '\xBB', '\xBF'};
 // its very start. The first read decides; when it gives fewer than three
 // bytes that could begin a mark, they are held and the source is read on
 // until they show, then handed out first.
-long SceneInput::read_source(char* buf, std::size_t n) {
+long SceneInput::Converter::read_source(char* buf, std::size_t n) {
   if (!mark_checked_) {
     mark_checked_ = true;
     long got = source_.read(buf, n);
@@ -97,30 +135,28 @@ long SceneInput::read_source(char* buf, std::size_t n) {
   return source_.read(buf, n);
 }
 
-SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size)
-    : source_(source), buf_(buffer_size < 2 ? 2 : buffer_size) {}
-
-void SceneInput::refill() {
-  pos_ = end_ = 0;
+SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size) {
+  Chunk c;
+  c.had_mark = had_mark_;
   if (stopped_) {
-    eof_ = true;
-    return;
+    c.eof = true;
+    return c;
   }
-  char* buf = buf_.data();
   std::size_t start = 0;
   if (held_cr_) buf[start++] = '\r';
-  long n = read_source(buf + start, buf_.size() - start);
+  long n = read_source(buf + start, size - start);
+  c.had_mark = had_mark_;  // the first read decides
   if (n < 0) {
-    error_ = true;
+    c.error = true;
     n = 0;
   }
   std::size_t len = start + static_cast<std::size_t>(n);
   held_cr_ = false;
   if (n == 0) {
     // A carriage return held back from the last chunk stands alone.
-    if (!error_ && len == 0) eof_ = true;
-    end_ = len;
-    return;
+    c.eof = !c.error && len == 0;
+    c.size = len;
+    return c;
   }
   if (auto* z = static_cast<char*>(std::memchr(buf, 0x1A, len))) {
     len = static_cast<std::size_t>(z - buf);
@@ -133,7 +169,104 @@ void SceneInput::refill() {
     --len;
   }
   len = drop_cr_before_lf(buf, len);
-  end_ = drop_nul(buf, len);
+  c.size = drop_nul(buf, len);
+  return c;
+}
+
+// The reading thread and a ring of buffers that it fills in turn; the
+// caller takes them in the same order, each in exchange for the one it
+// has read.
+class SceneInput::Background {
+ public:
+  static constexpr std::size_t ahead = 5;  // buffers, besides the caller's
+
+  Background(Converter& converter, std::size_t size) : converter_(converter) {
+    for (Slot& s : slots_) s.buf.resize(size);
+    thread_ = std::thread([this] { read_loop(); });
+  }
+  ~Background() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Swaps the next filled buffer into buf, waiting for it if need be, and
+  // gives buf's old one back to be filled again.
+  Chunk take(std::vector<char>& buf) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ready_ > 0; });
+    Slot& s = slots_[taken_++ % ahead];
+    --ready_;
+    std::swap(buf, s.buf);
+    // A reader waiting for a free buffer is woken only once half of them
+    // are free, to fill them in one go: each wake costs a system call.
+    if (ready_ <= ahead / 2) changed_.notify_all();
+    return s.chunk;
+  }
+
+ private:
+  struct Slot {
+    std::vector<char> buf;
+    Chunk chunk;
+  };
+
+  // Fills the slots in turn, each once the caller has taken what it held,
+  // up to the chunk that ends the input. No lock is held while reading: a
+  // slot being filled is neither ready nor held by the caller.
+  void read_loop() {
+    for (std::size_t filled = 0;; ++filled) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stop_ || ready_ < ahead; });
+        if (stop_) return;
+      }
+      Slot& s = slots_[filled % ahead];
+      s.chunk = converter_.fill(s.buf.data(), s.buf.size());
+      bool last = s.chunk.eof || s.chunk.error;
+      std::lock_guard lock(mutex_);
+      ++ready_;
+      changed_.notify_all();
+      if (last) return;
+    }
+  }
+
+  Converter& converter_;
+  Slot slots_[ahead];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t ready_ = 0;  // filled and not yet taken
+  std::size_t taken_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size)
+    : converter_(std::make_unique<Converter>(source)),
+      buf_(buffer_size < 2 ? 2 : buffer_size) {}
+
+SceneInput::~SceneInput() {
+  background_.reset();  // the thread first: it uses the converter
+}
+
+void SceneInput::read_in_background() {
+  if (background_ || ended()) return;
+  try {
+    background_ = std::make_unique<Background>(*converter_, buf_.size());
+  } catch (const std::system_error&) {
+    // No thread to be had: the reads stay in the caller's thread.
+  }
+}
+
+void SceneInput::refill() {
+  Chunk c = background_ ? background_->take(buf_) : converter_->fill(buf_.data(), buf_.size());
+  pos_ = 0;
+  end_ = c.size;
+  eof_ = c.eof;
+  error_ = c.error;
+  had_mark_ = c.had_mark;
 }
 
 void read_scene_line(SceneInput& in, SceneLine& line) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ struct SceneLine {
 class SceneInput {
  public:
   explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 16);
+  ~SceneInput();
+  SceneInput(const SceneInput&) = delete;
+  SceneInput& operator=(const SceneInput&) = delete;
+
+  // From now on a thread of the input's own reads and converts the source
+  // ahead into a few buffers, handed over in order as the caller reads on;
+  // the destructor stops it without reading the rest. For a file, not for
+  // a pipe or a terminal, whose reads can wait for ever.
+  void read_in_background();
 
   bool eof() const { return eof_; }
   bool error() const { return error_; }
@@ -66,26 +76,21 @@ class SceneInput {
   bool had_mark() const { return had_mark_; }
 
  private:
+  struct Chunk;
+  class Converter;
+  class Background;
   friend void read_scene_line(SceneInput& in, SceneLine& line);
   friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
-  long read_source(char* buf, std::size_t n);
 
-  ByteSource& source_;
+  std::unique_ptr<Converter> converter_;
+  std::unique_ptr<Background> background_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  bool held_cr_ = false;  // a carriage return at a chunk's end, its partner unseen
-  bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
   bool eof_ = false;
   bool error_ = false;
-  // The first bytes, while they could still be a byte-order mark.
-  bool mark_checked_ = false;
   bool had_mark_ = false;
-  char lead_[3] = {};
-  std::size_t lead_len_ = 0;
-  std::size_t lead_pos_ = 0;
-  long lead_end_ = 1;  // 0 or -1 when the source ended while they were read
 };
 
 // Empties line and reads the next line of in into it. At the end of the

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,24 +9,43 @@
 namespace scenetween {
 namespace {
 
-// Reads every line of text, in chunks of the given size through a buffer
-// of the given size; each line is followed by "|" and, on the call that
-// shows end of input, "$".
-std::string read_all(const std::string& text, std::size_t chunk = 1 << 20,
-                     std::size_t buffer = 1 << 18) {
-  StringSource source(text, chunk);
-  SceneInput in(source, buffer);
-  SceneLine line;
-  std::string got;
-  for (int calls = 0; calls < 1000; ++calls) {
-    read_scene_line(in, line);
-    got += std::string(line.text) + "|";
-    if (in.eof()) return got + "$";
+// Every case runs twice: read in the caller's thread, and read ahead in the
+// input's own thread.
+class LineReader : public ::testing::TestWithParam<bool> {
+ protected:
+  void start(SceneInput& in) const {
+    if (GetParam()) in.read_in_background();
   }
-  return got + "(no end)";
-}
 
-TEST(LineReader, Lines) {
+  // Reads every line of source through a buffer of the given size; each
+  // line is followed by "|" and, on the call that shows end of input, "$"
+  // (or "!" for a read error).
+  std::string read_all(ByteSource& source, std::size_t buffer) const {
+    SceneInput in(source, buffer);
+    start(in);
+    SceneLine line;
+    std::string got;
+    for (int calls = 0; calls < 1000; ++calls) {
+      read_scene_line(in, line);
+      got += std::string(line.text) + "|";
+      if (in.eof()) return got + "$";
+      if (in.error()) return got + "!";
+    }
+    return got + "(no end)";
+  }
+
+  // The same for text, read in chunks of the given size.
+  std::string read_all(const std::string& text, std::size_t chunk = 1 << 20,
+                       std::size_t buffer = 1 << 18) const {
+    StringSource source(text, chunk);
+    return read_all(source, buffer);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, LineReader, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Background" : "CallerThread"; });
+
+TEST_P(LineReader, Lines) {
   static const struct {
     std::string text;
     std::string lines;
@@ -53,7 +73,7 @@ TEST(LineReader, Lines) {
   }
 }
 
-TEST(LineReader, ByteOrderMarkAtStartIsSkipped) {
+TEST_P(LineReader, ByteOrderMarkAtStartIsSkipped) {
   static const struct {
     std::string text;
     std::string lines;
@@ -76,15 +96,17 @@ TEST(LineReader, ByteOrderMarkAtStartIsSkipped) {
         EXPECT_EQ(read_all(c.text, chunk, buffer), c.lines) << c.text << chunk << buffer;
         StringSource source(c.text, chunk);
         SceneInput in(source, buffer);
+        start(in);
         SceneLine line;
         read_scene_line(in, line);
         EXPECT_EQ(in.had_mark(), c.mark) << c.text;
       }
 }
 
-TEST(LineReader, CallAfterEndGivesEmptyLine) {
+TEST_P(LineReader, CallAfterEndGivesEmptyLine) {
   StringSource source("x");
   SceneInput in(source);
+  start(in);
   SceneLine line;
   read_scene_line(in, line);
   EXPECT_EQ(line.text, "x");
@@ -94,30 +116,26 @@ TEST(LineReader, CallAfterEndGivesEmptyLine) {
   EXPECT_TRUE(in.eof());
 }
 
-TEST(LineReader, LineLongerThanBufferIsWhole) {
+TEST_P(LineReader, LineLongerThanBufferIsWhole) {
   std::string longline(100000, 'x');
   EXPECT_EQ(read_all(longline + "\r\nb\n", 4096, 1000),
             longline + "\n|b\n||$");
 }
 
-// A source that gives some bytes, then fails.
-class FailingSource : public ByteSource {
+// A source that gives its text, then fails.
+class FailingSource : public StringSource {
  public:
+  using StringSource::StringSource;
   long read(char* buf, std::size_t n) override {
-    if (done_) return -1;
-    done_ = true;
-    std::string_view part = "ab\ncd";
-    part.copy(buf, std::min(n, part.size()));
-    return static_cast<long>(std::min(n, part.size()));
+    long got = StringSource::read(buf, n);
+    return got == 0 ? -1 : got;
   }
-
- private:
-  bool done_ = false;
 };
 
-TEST(LineReader, ReadErrorKeepsWhatWasRead) {
-  FailingSource source;
+TEST_P(LineReader, ReadErrorKeepsWhatWasRead) {
+  FailingSource source("ab\ncd");
   SceneInput in(source);
+  start(in);
   SceneLine line;
   read_scene_line(in, line);
   EXPECT_EQ(line.text, "ab\n");
@@ -126,6 +144,53 @@ TEST(LineReader, ReadErrorKeepsWhatWasRead) {
   EXPECT_EQ(line.text, "cd");
   EXPECT_TRUE(in.error());
   EXPECT_FALSE(in.eof());
+}
+
+// The text before the error comes whole, also through many small reads and
+// with a carriage return held back from the last one.
+TEST_P(LineReader, ReadErrorAfterManyReads) {
+  static const struct {
+    std::string text;
+    std::string lines;
+  } cases[] = {
+      {"ab\r\ncd\ref", "ab\n|cd\ref|!"},
+      {"ab\r", "ab\r|!"},
+      {"", "|!"},
+  };
+  for (const auto& c : cases)
+    for (std::size_t chunk : {1, 3, 1 << 20})
+      for (std::size_t buffer : {2, 1 << 18}) {
+        FailingSource source(c.text, chunk);
+        EXPECT_EQ(read_all(source, buffer), c.lines) << c.text << chunk << buffer;
+      }
+}
+
+// Gives line feeds for ever, and counts them.
+class EndlessSource : public ByteSource {
+ public:
+  long read(char* buf, std::size_t n) override {
+    std::memset(buf, '\n', n);
+    given += n;
+    return static_cast<long>(n);
+  }
+  std::size_t given = 0;
+};
+
+// A run often ends long before its inputs: the reader must stop when it is
+// destroyed, not read on to the end, and read only a few buffers ahead.
+TEST_P(LineReader, DestroyedBeforeTheEnd) {
+  constexpr std::size_t buffer = 1 << 12;
+  for (std::size_t lines : {0, 1, 10000}) {
+    EndlessSource source;
+    {
+      SceneInput in(source, buffer);
+      start(in);
+      SceneLine line;
+      for (std::size_t i = 0; i < lines; ++i) read_scene_line(in, line);
+      EXPECT_FALSE(in.ended());
+    }
+    EXPECT_LE(source.given, lines + 8 * buffer) << lines;
+  }
 }
 
 // Gives the first byte of a mark, then fails.
@@ -143,9 +208,10 @@ class FailingAfterLeadSource : public ByteSource {
 };
 
 // An error met while the first bytes are held must not lose them.
-TEST(LineReader, ReadErrorWhileCheckingForMark) {
+TEST_P(LineReader, ReadErrorWhileCheckingForMark) {
   FailingAfterLeadSource source;
   SceneInput in(source);
+  start(in);
   SceneLine line;
   read_scene_line(in, line);
   EXPECT_EQ(line.text, "\xEF");
