@@ -78,12 +78,13 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
 }
 
 std::vector<std::string> tool_command() {
+  // Each a whole path: a clone's folder may have spaces in its name.
   const char* tool = std::getenv("SCENETWEEN_TOOL");
-  if (!tool || !*tool) return {SCENETWEEN_BIN};
-  std::vector<std::string> words;
-  std::istringstream in(tool);
-  for (std::string w; in >> w;) words.push_back(std::filesystem::absolute(w).string());
-  return words;
+  const char* runner = std::getenv("SCENETWEEN_RUNNER");
+  std::vector<std::string> command;
+  if (runner && *runner) command.push_back(std::filesystem::absolute(runner).string());
+  command.push_back(tool && *tool ? std::filesystem::absolute(tool).string() : SCENETWEEN_BIN);
+  return command;
 }
 
 bool windows_tool() {

@@ -37,9 +37,10 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
                     const std::string& input = "", Stdin mode = Stdin::text,
                     int user = -1);
 
-// The tool under test: the built binary, or the command that
-// SCENETWEEN_TOOL holds (words separated by spaces), such as
-// "/usr/lib/wine/wine64 build-win/scenetween.exe" for the Windows build.
+// The tool under test: the built binary, or the one whose path
+// SCENETWEEN_TOOL holds, started by the program whose path
+// SCENETWEEN_RUNNER holds if it is set: for the Windows build
+// build-win/scenetween.exe and /usr/lib/wine/wine64.
 std::vector<std::string> tool_command();
 // True when the tool under test is a Windows executable.
 bool windows_tool();
