@@ -291,15 +291,18 @@ int main(int argc, char** argv) {
     Pair big("typical edit", Kind::typical_edit, false, 1024);
     prepare(small, root);
     prepare(big, root);
+    // The small pair, quick and the noisier, runs every round; the big one
+    // in the first three.
     int big_runs = std::min(runs, 3);
-    for (int i = 0; i < big_runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
       run_tool(tool, small);
+      if (i >= big_runs) continue;
       run_tool(tool, big);
       clear_outputs(big);
     }
     Measure s = median(small.tool), b = median(big.tool);
     double s_per_mb = s.seconds / small.in_mb, b_per_mb = b.seconds / big.in_mb;
-    std::printf("\ntypical edit, %d runs in turns:\n", big_runs);
+    std::printf("\ntypical edit, %d and %d runs in turns:\n", runs, big_runs);
     std::printf("%5ld MB: %7.3f s, %6.3f ms/MB, peak %6.1f MiB\n", mb, s.seconds, 1e3 * s_per_mb,
                 mib(s.peak_kib));
     std::printf("%5d MB: %7.3f s, %6.3f ms/MB, peak %6.1f MiB\n", 1024, b.seconds,
