@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ bool read_until(int fd, std::string& seen, const std::string& text, int ms) {
 bool exited_within(pid_t pid, int ms, int& status) {
   for (int waited = 0; waited < ms; waited += 10) {
     if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Waits up to ms for process pid to be stopped, as /proc shows it.
+bool stopped_within(pid_t pid, int ms) {
+  std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  for (int waited = 0; waited < ms; waited += 10) {
+    std::ifstream stat(stat_path);
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    // pid (name) state ...: the name may hold spaces and parentheses.
+    std::size_t close = line.rfind(')');
+    if (close != line.npos && close + 2 < line.size() &&
+        (line[close + 2] == 'T' || line[close + 2] == 't'))
+      return true;
     usleep(10000);
   }
   return false;
@@ -312,6 +330,13 @@ TEST(KeyWait, TerminalRestoredOnSignalsFromOutside) {
   ASSERT_NE(tool, leader);
   kill(tool, SIGTSTP);
   EXPECT_TRUE(settings_become(master, before, true, 5000)) << "raw while stopped";
+  // The terminal is put back just before the tool stops itself: a SIGCONT
+  // sent in between would be spent before the stop, which would then last.
+  if (std::ifstream("/proc/self/stat")) {
+    EXPECT_TRUE(stopped_within(tool, 5000)) << "not stopped";
+  } else {
+    usleep(200000);  // no /proc: time to stop
+  }
   kill(tool, SIGCONT);
   EXPECT_TRUE(settings_become(master, before, false, 5000)) << "not raw again";
   ASSERT_EQ(write(master, "q", 1), 1);
