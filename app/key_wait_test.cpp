@@ -35,29 +35,32 @@ bool read_until(int fd, std::string& seen, const std::string& text, int ms) {
   return true;
 }
 
-bool exited_within(pid_t pid, int ms, int& status) {
+// Whether done() becomes true within ms, asked every 10 ms.
+template <class Done>
+bool within(int ms, Done done) {
   for (int waited = 0; waited < ms; waited += 10) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    if (done()) return true;
     usleep(10000);
   }
   return false;
 }
 
+bool exited_within(pid_t pid, int ms, int& status) {
+  return within(ms, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+}
+
 // Waits up to ms for process pid to be stopped, as /proc shows it.
 bool stopped_within(pid_t pid, int ms) {
   std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
-  for (int waited = 0; waited < ms; waited += 10) {
+  return within(ms, [&] {
     std::ifstream stat(stat_path);
     std::string line;
-    if (!std::getline(stat, line)) return false;
+    std::getline(stat, line);
     // pid (name) state ...: the name may hold spaces and parentheses.
     std::size_t close = line.rfind(')');
-    if (close != line.npos && close + 2 < line.size() &&
-        (line[close + 2] == 'T' || line[close + 2] == 't'))
-      return true;
-    usleep(10000);
-  }
-  return false;
+    return close != line.npos && close + 2 < line.size() &&
+           (line[close + 2] == 'T' || line[close + 2] == 't');
+  });
 }
 
 bool same_settings(const termios& a, const termios& b) {
@@ -70,23 +73,19 @@ bool same_settings(const termios& a, const termios& b) {
 // from it (!same). Wine's console host, a process of its own, puts them
 // back only after the program ends.
 bool settings_become(int fd, const termios& want, bool same, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
+  return within(ms, [&] {
     termios now;
-    if (tcgetattr(fd, &now) == 0 && same_settings(now, want) == same) return true;
-    usleep(10000);
-  }
-  return false;
+    return tcgetattr(fd, &now) == 0 && same_settings(now, want) == same;
+  });
 }
 
 // Waits up to ms for the tool (or Wine's console, at the program's first
 // console read) to switch the terminal's echo off.
 bool echo_off_within(int master, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
+  return within(ms, [&] {
     termios now;
-    if (tcgetattr(master, &now) == 0 && !(now.c_lflag & ECHO)) return true;
-    usleep(10000);
-  }
-  return false;
+    return tcgetattr(master, &now) == 0 && !(now.c_lflag & ECHO);
+  });
 }
 
 // text without the cursor show and hide sequences (ESC [ ? digits h or l)
