@@ -1,9 +1,11 @@
 #include "app/run.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/names.hpp"
@@ -31,6 +33,13 @@ File open_reported(const std::string& name, Writer& console) {
   console.put(f ? "Ok..\n" : "FAILED!\n");
   console.flush();
   return f;
+}
+
+// Threads to merge differing lines in, beside this one, the readers and
+// the writers: none on a machine of one or two cores.
+unsigned merge_workers() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores > 2 ? std::min(cores - 1, 3u) : 0;
 }
 
 int run_tool(int argc, char** argv, Writer& console) {
@@ -103,14 +112,20 @@ int run_tool(int argc, char** argv, Writer& console) {
     // Files are read ahead in threads of their own, which end with the
     // inputs here, before the files are closed. A pipe or a terminal is
     // read in this thread: a read from it can wait for ever.
-    for (int i = 0; i < 2; ++i)
+    bool files = true;
+    for (int i = 0; i < 2; ++i) {
       if (platform::is_regular_file(inputs[i].get())) in[i].read_in_background();
+      else files = false;
+    }
     std::unique_ptr<Writer> out;
     if (output) {
       out = std::make_unique<Writer>(output.get());
       out->write_in_background();
     }
-    run_morph(in[0], in[1], out.get(), lists[0], lists[1], console);
+    // Differing lines of files are merged in worker threads besides, which
+    // may read on past the line that ends the run.
+    run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, default_stored_line_max,
+              files ? merge_workers() : 0);
     if (out) {
       bool written = out->flush();
       out.reset();

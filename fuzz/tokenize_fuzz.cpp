@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     end = t.text.data() + t.text.size();
   }
-  if (n != list.tokens.size()) __builtin_trap();
+  if (n != list.tokens.size() || has_tokens(text) != (n != 0)) __builtin_trap();
   // The counter and the cursor find the same tokens, warnings included.
   std::string count_console;
   Writer counted(&count_console);

@@ -3,33 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "morph/merger.hpp"
 #include "morph/number.hpp"
 
 namespace scenetween {
 namespace {
-
-// One input with its current line and that line's tokens, stored in list
-// or only counted.
-struct Side {
-  SceneInput& in;
-  TokenList& list;
-  SceneLine line;
-  std::size_t count = 0;
-  bool stored = false;
-};
-
-// Tokenizes the side's line, storing its tokens if it is at most
-// stored_line_max long; while it has no tokens and the input goes on,
-// passes over it to the next line.
-void find_significant(Side& s, std::size_t stored_line_max, Writer& console) {
-  for (;;) {
-    s.stored = s.line.text.size() <= stored_line_max;
-    s.count = s.stored ? tokenize_line(s.line.text, s.list, console)
-                       : count_tokens(s.line.text, console);
-    if (s.count != 0 || s.in.ended()) return;
-    read_scene_line(s.in, s.line);
-  }
-}
 
 // The tokens of a long line by index, scanned as they are asked for: any
 // index from the last one asked for back to seven before it (the rules
@@ -49,13 +27,14 @@ class LineTokens {
   std::size_t read_ = 0;
 };
 
-void report_counts(const Side (&sides)[2], Writer& console) {
+void report_counts(const std::string_view (&lines)[2], const std::size_t (&counts)[2],
+                   Writer& console) {
   console.put("Different number of tokens in (next significant) line...\n");
-  for (const Side& s : sides) {
+  for (int i = 0; i < 2; ++i) {
     console.put(' ');
-    console.put(s.line.text);
+    console.put(lines[i]);
     console.put(" has ");
-    console.put_int(static_cast<long long>(s.count));
+    console.put_int(static_cast<long long>(counts[i]));
     console.put(" tokens..\n");
   }
 }
@@ -327,50 +306,80 @@ void merge_tokens(Tokens t1, Tokens t2, const std::size_t count, Writer* out, Wr
 // The string state follows the first line's tokens: without a double quote
 // in that line, no string opens.
 template <class Tokens>
-void merge_line(const Side& s1, Tokens t1, Tokens t2, Writer* out, Writer& console) {
-  if (std::memchr(s1.line.text.data(), '"', s1.line.text.size()))
-    merge_tokens<true>(t1, t2, s1.count, out, console);
+void merge_line(std::string_view line1, Tokens t1, Tokens t2, std::size_t count, Writer* out,
+                Writer& console) {
+  if (std::memchr(line1.data(), '"', line1.size()))
+    merge_tokens<true>(t1, t2, count, out, console);
   else
-    merge_tokens<false>(t1, t2, s1.count, out, console);
+    merge_tokens<false>(t1, t2, count, out, console);
+}
+
+}  // namespace
+
+bool merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
+                TokenList& list2, Writer* out, Writer& console, std::size_t stored_line_max) {
+  const std::string_view lines[2] = {line1, line2};
+  bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
+  std::size_t counts[2];
+  if (stored) {
+    counts[0] = tokenize_line(line1, list1, console);
+    counts[1] = tokenize_line(line2, list2, console);
+  } else {
+    counts[0] = count_tokens(line1, console);
+    counts[1] = count_tokens(line2, console);
+  }
+  if (counts[0] != counts[1]) {
+    report_counts(lines, counts, console);
+    return false;
+  }
+  if (stored)
+    merge_line(line1, list1.tokens.data(), list2.tokens.data(), counts[0], out, console);
+  else
+    merge_line(line1, LineTokens(line1), LineTokens(line2), counts[0], out, console);
+  return true;
+}
+
+namespace {
+
+// Walks both inputs in step, handing equal lines and differing pairs to
+// merger, until an input ends or a pair has different token counts.
+void walk(SceneInput& in1, SceneInput& in2, Writer* out, Merger& merger) {
+  SceneInput* inputs[2] = {&in1, &in2};
+  SceneLine lines[2];
+  bool first = true;
+  for (;;) {
+    for (int i = 0; i < 2; ++i) read_scene_line(*inputs[i], lines[i]);
+    if (first) {  // the output is marked as the start scene is
+      first = false;
+      if (out && in1.had_mark()) out->put("\xEF\xBB\xBF");
+    }
+    bool more = !in1.ended() && !in2.ended();
+    if (lines[0].text == lines[1].text) {
+      merger.equal(lines[0].text);
+      if (!more) return;
+      // Equal lines come in runs: the rest of the run that both buffers
+      // hold goes on in one piece.
+      merger.equal(take_same_lines(in1, in2));
+      continue;
+    }
+    // A differing pair is merged even when an input has just ended, and
+    // the run goes on: the rest of the longer input is compared with the
+    // empty lines of the ended one. Lines without tokens are passed over.
+    for (int i = 0; i < 2; ++i)
+      while (!has_tokens(lines[i].text) && !inputs[i]->ended())
+        read_scene_line(*inputs[i], lines[i]);
+    if (!merger.pair(lines[0].text, lines[1].text)) return;
+  }
 }
 
 }  // namespace
 
 void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
                TokenList& list1, TokenList& list2, Writer& console,
-               std::size_t stored_line_max) {
-  Side sides[2] = {{in1, list1, {}, 0}, {in2, list2, {}, 0}};
-  bool first = true;
-  for (;;) {
-    for (Side& s : sides) read_scene_line(s.in, s.line);
-    if (first) {  // the output is marked as the start scene is
-      first = false;
-      if (out && in1.had_mark()) out->put("\xEF\xBB\xBF");
-    }
-    bool more = !in1.ended() && !in2.ended();
-    if (sides[0].line.text == sides[1].line.text) {
-      if (out) out->put(sides[0].line.text);
-      if (!more) return;
-      // Equal lines come in runs: the rest of the run that both buffers
-      // hold goes out in one piece.
-      std::string_view same = take_same_lines(in1, in2);
-      if (out && !same.empty()) out->put(same);
-      continue;
-    }
-    // A differing pair is merged even when an input has just ended, and
-    // the run goes on: the rest of the longer input is compared with the
-    // empty lines of the ended one.
-    for (Side& s : sides) find_significant(s, stored_line_max, console);
-    if (sides[0].count != sides[1].count) {
-      report_counts(sides, console);
-      return;
-    }
-    if (sides[0].stored && sides[1].stored)
-      merge_line(sides[0], sides[0].list.tokens.data(), sides[1].list.tokens.data(), out, console);
-    else
-      merge_line(sides[0], LineTokens(sides[0].line.text), LineTokens(sides[1].line.text), out,
-                 console);
-  }
+               std::size_t stored_line_max, unsigned workers) {
+  Merger merger(out, console, list1, list2, stored_line_max, workers);
+  walk(in1, in2, out, merger);
+  merger.finish();
 }
 
 }  // namespace scenetween

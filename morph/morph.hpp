@@ -15,9 +15,15 @@ namespace scenetween {
 // token, many times its text): its tokens are counted, then read again one
 // by one as the pair is merged, so memory follows the length of the line.
 // The result is the same either way.
+//
+// With workers, differing pairs are merged in that many threads, a batch
+// of lines at a time, while the caller's thread reads on. The output and
+// the console are the same, but the inputs may be read past the pair that
+// ends the run: for files, not for pipes or terminals, whose reads can
+// wait for ever.
 constexpr std::size_t default_stored_line_max = 1 << 14;
 void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
                TokenList& list1, TokenList& list2, Writer& console,
-               std::size_t stored_line_max = default_stored_line_max);
+               std::size_t stored_line_max = default_stored_line_max, unsigned workers = 0);
 
 }  // namespace scenetween

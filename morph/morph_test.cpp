@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,29 @@ struct Result {
   std::string console;
 };
 
-Result morph(const std::string& a, const std::string& b, bool output_on = true,
-             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20,
-             std::size_t stored_line_max = default_stored_line_max) {
+Result morph_with(unsigned workers, const std::string& a, const std::string& b,
+                  bool output_on = true, std::size_t buffer = 1 << 18,
+                  std::size_t chunk = 1 << 20,
+                  std::size_t stored_line_max = default_stored_line_max) {
   StringSource s1(a, chunk), s2(b, chunk);
   SceneInput in1(s1, buffer), in2(s2, buffer);
   TokenList l1, l2;
   Result r;
   Writer out(&r.output), console(&r.console);
-  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, stored_line_max);
+  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, stored_line_max, workers);
   out.flush();
   console.flush();
+  return r;
+}
+
+// The morph in this thread, checked against the same with worker threads.
+Result morph(const std::string& a, const std::string& b, bool output_on = true,
+             std::size_t buffer = 1 << 18, std::size_t chunk = 1 << 20,
+             std::size_t stored_line_max = default_stored_line_max) {
+  Result r = morph_with(0, a, b, output_on, buffer, chunk, stored_line_max);
+  Result w = morph_with(3, a, b, output_on, buffer, chunk, stored_line_max);
+  EXPECT_EQ(w.output, r.output) << "with workers";
+  EXPECT_EQ(w.console, r.console) << "with workers";
   return r;
 }
 
@@ -272,6 +285,55 @@ TEST(Morph, LongLines) {
       EXPECT_EQ(r.console, c.console) << c.a.substr(0, 40) << " buffer " << buffer;
     }
   }
+}
+
+// Empty if x and y are the same, else where they part (texts too long to print).
+std::string where_they_part(const std::string& x, const std::string& y) {
+  if (x == y) return "";
+  std::size_t i = 0;
+  while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+  return "at " + std::to_string(i) + ": " + x.substr(i, 40) + " | " + y.substr(i, 40);
+}
+
+// Scenes of many batches for the workers, with stretches where most lines
+// differ and stretches where few do: every kind of line, and a run that
+// ends at a count mismatch deep inside, must come out as in one thread.
+TEST(Morph, WorkersKeepTheOrderOfLines) {
+  auto scenes = [](bool mismatch) {
+    std::pair<std::string, std::string> p;
+    auto& [a, b] = p;
+    for (int i = 0; i < 200000; ++i) {
+      std::string n = std::to_string(i % 97);
+      bool few = i / 50000 % 2;  // 4 lines in 100 differ, else 4 in 5
+      switch (few ? i % 100 : i % 5) {
+        case 0: a += "v <1," + n + ",-2.5>,\n"; b += "v <1," + n + ",-3.25>,\n"; break;
+        case 1: a += "// only here\n"; break;  // passed over on one side
+        case 2: a += "t \"x\" a+b 1\n"; b += "t \"x\" a+b 2\n"; break;  // warnings
+        case 3: a += "c Red\n"; b += "c Blue\n"; break;
+        default: a += "v <" + n + ",0,0>,\n"; b += "v <" + n + ",0,0>,\n";
+      }
+      if (i % 25000 == 24999) {  // long pairs, merged in this thread
+        a += times("<1,2>, ", 3000) + "\n";
+        b += times("<1,3>, ", 3000) + "\n";
+      }
+      if (mismatch && i == 170000) {
+        a += "box { <1,2,3> }\n";
+        b += "box { <1,2> }\n";
+      }
+    }
+    return p;
+  };
+  for (bool mismatch : {false, true})
+    for (bool output_on : {true, false}) {
+      auto [a, b] = scenes(mismatch);
+      Result r = morph_with(0, a, b, output_on);
+      EXPECT_EQ(r.console.find("Different number") != std::string::npos, mismatch);
+      for (unsigned workers : {1, 2, 5}) {
+        Result w = morph_with(workers, a, b, output_on, 1 << 12, 1000);
+        EXPECT_EQ(where_they_part(w.output, r.output), "") << workers << " workers";
+        EXPECT_EQ(where_they_part(w.console, r.console), "") << workers << " workers";
+      }
+    }
 }
 
 }  // namespace

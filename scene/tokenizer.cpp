@@ -139,6 +139,12 @@ std::size_t tokenize_line(std::string_view text, TokenList& list, Writer& consol
   return tokenize<false>(text, list, console);
 }
 
+bool has_tokens(std::string_view text) {
+  std::size_t i = 0, n = text.size();
+  while (i < n && classify_char(text[i]) == Blank) ++i;
+  return i < n && !(text[i] == '/' && i + 1 < n && text[i + 1] == '/');
+}
+
 std::size_t count_tokens(std::string_view text, Writer& console) {
   if (ends_in_blank(text)) return count<true>(text, console);
   return count<false>(text, console);

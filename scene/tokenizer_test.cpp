@@ -57,6 +57,7 @@ TEST(Tokenizer, Lines) {
       {"// a+b\n", "", ""},
       {"a //+\n", "1:a", ""},     // no warning from inside a comment
       {"a/b /\n", "1:a/b 1:/", ""},
+      {" /", "1:/", ""},  // a slash at the end starts no comment
       {"x \"a//b\"\n", "1:x 1:\"a", ""},  // the comment test ignores quotes
       // nothing to store
       {"", "", ""},
@@ -79,6 +80,7 @@ TEST(Tokenizer, Lines) {
     std::string count_console;
     EXPECT_EQ(cursor_tokens_of(c.text, &count_console), c.tokens) << c.text;
     EXPECT_EQ(count_console, c.warnings) << c.text;
+    EXPECT_EQ(has_tokens(c.text), *c.tokens != '\0') << c.text;
   }
 }
 

@@ -60,6 +60,11 @@ struct TokenList {
 std::size_t tokenize_line(std::string_view text, TokenList& list,
                           Writer& console);
 
+// Whether tokenize_line finds any token in text: whether anything but
+// white space stands before the end or a '//'. A quick test, without
+// splitting the line.
+bool has_tokens(std::string_view text);
+
 // The number of tokens tokenize_line finds in text, with its warnings, for
 // a line too long to store its tokens.
 std::size_t count_tokens(std::string_view text, Writer& console);
