@@ -7,31 +7,29 @@
 namespace scenetween {
 
 // A run of equal lines, text[start, end1), or a differing pair,
-// text[start, end1) and text[end1, end2), with its merged line in
-// out_text up to out_end.
+// text[start, end1) and text[end1, end2); start is where the piece before
+// ended.
 struct Piece {
   bool pair;
   std::size_t end1, end2;
-  std::size_t out_end = 0;
 };
 
 struct Merger::Batch {
   std::string text;
   std::vector<Piece> pieces;
-  // Filled by a worker.
-  std::size_t merged_pieces = 0;  // all but those after a run's end
-  bool ends_run = false;
+  // Filled by a worker: the batch's output and console text, and whether
+  // the run ends at its last pair merged.
   std::string out_text, console_text;
+  bool ends_run = false;
   std::exception_ptr failure;
   bool merged = false;  // under the mutex
 
   void clear() {
     text.clear();
     pieces.clear();
-    merged_pieces = 0;
-    ends_run = false;
     out_text.clear();
     console_text.clear();
+    ends_run = false;
     failure = nullptr;
     merged = false;
   }
@@ -79,10 +77,11 @@ Merger::~Merger() {
   for (std::thread& t : workers_) t.join();
 }
 
-void Merger::equal(std::string_view text) {
+bool Merger::equal(std::string_view text) {
   // Once a handed-on batch has ended the run, what was read after it is
   // dropped.
-  if (!out_ || text.empty() || ended_) return;
+  if (ended_) return false;
+  if (!out_ || text.empty()) return true;
   if (!batching_ || (filling().pieces.empty() && in_order_.empty())) {
     out_->put(text);  // nothing held before it
   } else {
@@ -92,6 +91,7 @@ void Merger::equal(std::string_view text) {
     if (b.text.size() >= batch_bytes) submit();
   }
   count(text.size(), false);
+  return !ended_;
 }
 
 bool Merger::pair(std::string_view line1, std::string_view line2) {
@@ -175,17 +175,7 @@ void Merger::hand_on_oldest(std::unique_lock<std::mutex>& lock) {
 void Merger::hand_on(Batch& b) {
   if (b.failure) std::rethrow_exception(b.failure);
   if (!ended_) {
-    std::size_t start = 0, out_start = 0;
-    for (std::size_t i = 0; out_ && i < b.merged_pieces; ++i) {
-      const Piece& p = b.pieces[i];
-      if (p.pair) {
-        out_->put(std::string_view(b.out_text).substr(out_start, p.out_end - out_start));
-        out_start = p.out_end;
-      } else {
-        out_->put(std::string_view(b.text).substr(start, p.end1 - start));
-      }
-      start = p.end2;
-    }
+    if (out_) out_->put(b.out_text);
     console_.put(b.console_text);
     ended_ = b.ends_run;
   }
@@ -202,18 +192,17 @@ void Merger::work() {
     queue_.pop_front();
     lock.unlock();
     try {
-      std::string_view text = b.text;
       Writer out(&b.out_text), console(&b.console_text);
+      std::string_view text = b.text;
       std::size_t start = 0;
-      for (Piece& p : b.pieces) {
-        ++b.merged_pieces;
-        if (p.pair) {
-          b.ends_run = !merge_pair(text.substr(start, p.end1 - start),
-                                   text.substr(p.end1, p.end2 - p.end1), lists[0], lists[1],
-                                   out_ ? &out : nullptr, console, stored_line_max_);
-          out.flush();
-          p.out_end = b.out_text.size();
-          if (b.ends_run) break;
+      for (const Piece& p : b.pieces) {
+        std::string_view line1 = text.substr(start, p.end1 - start);
+        if (!p.pair) {
+          out.put(line1);
+        } else if (!merge_pair(line1, text.substr(p.end1, p.end2 - p.end1), lists[0], lists[1],
+                               out_ ? &out : nullptr, console, stored_line_max_)) {
+          b.ends_run = true;
+          break;
         }
         start = p.end2;
       }

@@ -23,8 +23,9 @@ bool merge_pair(std::string_view line1, std::string_view line2, TokenList& list1
                 TokenList& list2, Writer* out, Writer& console, std::size_t stored_line_max);
 
 // Takes equal lines and differing pairs in the order of the lines and
-// writes their text to out and console in that order. Without workers each
-// pair is merged at once. With workers, the lines are copied into batches
+// writes their text to out and console in that order. Without workers, and
+// where few lines differ, each pair is merged at once. Else the lines are
+// copied into batches
 // of a few dozen KiB that the workers merge, each into text of its own,
 // which goes to out and console batch after batch; a pair whose token
 // counts differ ends the text there, and the batches after it are dropped.
@@ -38,10 +39,11 @@ class Merger {
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
 
-  // Lines that are the same in both inputs, text and line feeds.
-  void equal(std::string_view text);
-  // A differing pair; false once the run is known to end at this pair or
-  // one before it. Pairs after that one change nothing.
+  // Lines that are the same in both inputs, text and line feeds, and a
+  // differing pair. Both return false once the run is known to end at a
+  // pair before or at this one: what comes after that pair changes
+  // nothing.
+  bool equal(std::string_view text);
   bool pair(std::string_view line1, std::string_view line2);
   // Writes what is still held, up to the end of the run.
   void finish();

@@ -355,11 +355,10 @@ void walk(SceneInput& in1, SceneInput& in2, Writer* out, Merger& merger) {
     }
     bool more = !in1.ended() && !in2.ended();
     if (lines[0].text == lines[1].text) {
-      merger.equal(lines[0].text);
-      if (!more) return;
+      if (!merger.equal(lines[0].text) || !more) return;
       // Equal lines come in runs: the rest of the run that both buffers
       // hold goes on in one piece.
-      merger.equal(take_same_lines(in1, in2));
+      if (!merger.equal(take_same_lines(in1, in2))) return;
       continue;
     }
     // A differing pair is merged even when an input has just ended, and
