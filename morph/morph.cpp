@@ -343,7 +343,7 @@ namespace {
 
 // Walks both inputs in step, handing equal lines and differing pairs to
 // merger, until an input ends or a pair has different token counts.
-void walk(SceneInput& in1, SceneInput& in2, Writer* out, Merger& merger) {
+void walk(SceneInput& in1, SceneInput& in2, Merger& merger) {
   SceneInput* inputs[2] = {&in1, &in2};
   SceneLine lines[2];
   bool first = true;
@@ -351,7 +351,7 @@ void walk(SceneInput& in1, SceneInput& in2, Writer* out, Merger& merger) {
     for (int i = 0; i < 2; ++i) read_scene_line(*inputs[i], lines[i]);
     if (first) {  // the output is marked as the start scene is
       first = false;
-      if (out && in1.had_mark()) out->put("\xEF\xBB\xBF");
+      if (in1.had_mark()) merger.equal("\xEF\xBB\xBF");
     }
     bool more = !in1.ended() && !in2.ended();
     if (lines[0].text == lines[1].text) {
@@ -377,7 +377,7 @@ void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
                TokenList& list1, TokenList& list2, Writer& console,
                std::size_t stored_line_max, unsigned workers) {
   Merger merger(out, console, list1, list2, stored_line_max, workers);
-  walk(in1, in2, out, merger);
+  walk(in1, in2, merger);
   merger.finish();
 }
 
