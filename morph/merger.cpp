@@ -82,7 +82,7 @@ bool Merger::equal(std::string_view text) {
   // dropped.
   if (ended_) return false;
   if (!out_ || text.empty()) return true;
-  if (!batching_ || (filling().pieces.empty() && in_order_.empty())) {
+  if (!batching_ || !holding()) {
     out_->put(text);  // nothing held before it
   } else {
     Batch& b = filling();
@@ -127,6 +127,10 @@ void Merger::count(std::size_t bytes, bool differing) {
 
 void Merger::finish() { drain(); }
 
+bool Merger::holding() const {
+  return !batches_.empty() && (!batches_[filling_]->pieces.empty() || !in_order_.empty());
+}
+
 // Queues the batch being filled and takes a free one, handing on merged
 // batches until one is free.
 void Merger::submit() {
@@ -139,7 +143,7 @@ void Merger::submit() {
 // Queues the batch being filled, if it holds anything, and hands on every
 // batch.
 void Merger::drain() {
-  if (batches_.empty()) return;
+  if (!holding()) return;
   std::unique_lock lock(mutex_);
   if (filling().pieces.empty()) free_.push_back(filling_);
   else queue_filling();

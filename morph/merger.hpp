@@ -51,6 +51,8 @@ class Merger {
  private:
   struct Batch;
   Batch& filling() { return *batches_[filling_]; }
+  // Whether lines wait in batches (only the caller's thread changes that).
+  bool holding() const;
   void count(std::size_t bytes, bool differing);
   void submit();
   void drain();
