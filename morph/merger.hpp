@@ -25,12 +25,12 @@ bool merge_pair(std::string_view line1, std::string_view line2, TokenList& list1
 // Takes equal lines and differing pairs in the order of the lines and
 // writes their text to out and console in that order. Without workers, and
 // where few lines differ, each pair is merged at once. Else the lines are
-// copied into batches
-// of a few dozen KiB that the workers merge, each into text of its own,
-// which goes to out and console batch after batch; a pair whose token
-// counts differ ends the text there, and the batches after it are dropped.
-// A pair with a line longer than stored_line_max waits for all batches
-// before it and is merged in the caller's thread, with list1 and list2.
+// copied into batches of a few dozen KiB that the workers merge, each into
+// text of its own, which goes to out and console batch after batch; a pair
+// whose token counts differ ends the text there, and the batches after it
+// are dropped. A pair with a line longer than stored_line_max waits for
+// all batches before it and is merged in the caller's thread, with list1
+// and list2.
 class Merger {
  public:
   Merger(Writer* out, Writer& console, TokenList& list1, TokenList& list2,
