@@ -1,4 +1,5 @@
 // The key wait, driven through a pseudo-terminal.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -109,12 +110,19 @@ std::string without_cursor_modes(const std::string& text) {
 // console program can take tens of seconds, more on a fresh prefix.
 int startup_ms() { return testing::windows_tool() ? 120000 : 10000; }
 
-// Starts the tool under test with list.txt in dir, its terminal a new
-// pseudo-terminal whose master side is master; a run that hangs is killed
-// after 30 s (Wine: after 240 s).
-pid_t start_on_pty(const testing::TempDir& dir, int& master) {
+// Where the tool's standard output and input go besides the terminal.
+struct Redirect {
+  int stdout_fd = -1;       // standard output onto this file or pipe
+  bool null_stdin = false;  // standard input from /dev/null
+};
+
+// Starts the tool under test with arg (list.txt) in dir, its terminal a
+// new pseudo-terminal whose master side is master; a run that hangs is
+// killed after 30 s (Wine: after 240 s).
+pid_t start_on_pty(const testing::TempDir& dir, int& master, Redirect redirect = {},
+                   const char* arg = "list.txt") {
   std::vector<std::string> command = testing::tool_command();
-  command.push_back("list.txt");
+  command.push_back(arg);
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -122,6 +130,8 @@ pid_t start_on_pty(const testing::TempDir& dir, int& master) {
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
+    if (redirect.stdout_fd >= 0 && dup2(redirect.stdout_fd, STDOUT_FILENO) < 0) _exit(127);
+    if (redirect.null_stdin && !freopen("/dev/null", "r", stdin)) _exit(127);
     alarm(limit);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -148,9 +158,9 @@ bool answer_prompts(int master, std::string& seen, const std::vector<std::string
 // that the wait really waited, ended on them with status 1 and left the
 // terminal as it was.
 void expect_key_ends_wait(const testing::TempDir& dir, const char* name,
-                          const std::string& keys) {
+                          const std::string& keys, Redirect redirect = {}) {
   int master;
-  pid_t pid = start_on_pty(dir, master);
+  pid_t pid = start_on_pty(dir, master, redirect);
   ASSERT_GE(pid, 0);
   termios before;
   ASSERT_EQ(tcgetattr(master, &before), 0);
@@ -258,22 +268,30 @@ TEST(KeyWait, TerminalRestoredWhenTerminated) {
   close(master);
 }
 
-// Starts the tool as a shell starts a job: in its own process group, in the
-// foreground of the terminal, under a session leader that waits for it, so
-// that the group is not orphaned and SIGTSTP stops it. The leader exits
-// with the tool's status; the tool's pid is the terminal's foreground group.
-pid_t start_as_job(const testing::TempDir& dir, int& master) {
+// Starts the tool under test with list.txt as a shell starts a job: in its
+// own process group, under a session leader that waits for it, so that the
+// group is not orphaned and SIGTSTP stops it. In the foreground of the
+// terminal, or else as a background job (`&`). The leader exits with the
+// tool's status; the tool's pid is its process group.
+pid_t start_as_job(const testing::TempDir& dir, int& master, bool foreground = true) {
+  std::vector<std::string> command = testing::tool_command();
+  command.push_back("list.txt");
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t leader = forkpty(&master, nullptr, nullptr, nullptr);
   if (leader != 0) return leader;
   if (chdir(dir.path().c_str()) != 0) _exit(127);
-  alarm(30);
+  alarm(testing::windows_tool() ? 240 : 30);
   pid_t tool = fork();
   if (tool == 0) {
     setpgid(0, 0);
-    signal(SIGTTOU, SIG_IGN);
-    tcsetpgrp(STDIN_FILENO, getpid());
-    signal(SIGTTOU, SIG_DFL);
-    execl(SCENETWEEN_BIN, SCENETWEEN_BIN, "list.txt", static_cast<char*>(nullptr));
+    if (foreground) {
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+    }
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -346,6 +364,165 @@ TEST(KeyWait, TerminalRestoredOnSignalsFromOutside) {
   ASSERT_EQ(tcgetattr(master, &after), 0);
   EXPECT_TRUE(same_settings(before, after));
   close(master);
+}
+
+// Reads the terminal into seen until process pid has exited, up to ms;
+// whether it exited.
+bool exits_reading(pid_t pid, int master, std::string& seen, int ms, int& status) {
+  return within(ms, [&] {
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<std::size_t>(n));
+    }
+    return waitpid(pid, &status, WNOHANG) == pid;
+  });
+}
+
+// Checks that the run pid on the terminal master ends by itself at Done..
+// with status 1, no key sent, and leaves the terminal's settings alone;
+// console() then gives its console text, seen that on the terminal.
+template <class Console>
+void expect_no_wait(const char* name, pid_t pid, int master, const std::string& done,
+                    Console console) {
+  termios before;
+  ASSERT_EQ(tcgetattr(master, &before), 0) << name;
+  std::string seen;
+  int status = 0;
+  bool ended = exits_reading(pid, master, seen, startup_ms(), status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  read_until(master, seen, "\x01", 100);  // what is left on the terminal
+  EXPECT_TRUE(ended) << name << ": waited\n" << seen;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << ": " << status;
+  termios after;
+  ASSERT_EQ(tcgetattr(master, &after), 0) << name;
+  EXPECT_TRUE(same_settings(before, after)) << name;
+  std::string text = console(seen);
+  EXPECT_TRUE(text.size() >= done.size() &&
+              text.compare(text.size() - done.size(), done.size(), done) == 0)
+      << name << "\n" << text;
+  close(master);
+}
+
+// Nobody watches a run whose console text goes to a file or a pipe: it
+// ends at Done.. without a key, also with the terminal at hand.
+TEST(KeyWait, NoWaitWithOutputToAFileOrAPipe) {
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  const std::string done = testing::tool_lines("Done..\n");
+
+  int file = open(dir.file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  int master;
+  pid_t pid = start_on_pty(dir, master, {file});
+  close(file);
+  ASSERT_GE(pid, 0);
+  expect_no_wait("output to a file", pid, master, done,
+                 [&](const std::string&) { return dir.read("console"); });
+
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  pid = start_on_pty(dir, master, {ends[1]});
+  close(ends[1]);
+  ASSERT_GE(pid, 0);
+  expect_no_wait("output to a pipe", pid, master, done, [&](const std::string&) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    return text;
+  });
+  close(ends[0]);
+}
+
+// Nor a background job (`scenetween list.txt &`): it writes to the
+// terminal, but a key wait there would stop it (SIGTTOU) until `fg`.
+TEST(KeyWait, NoWaitAsABackgroundJob) {
+  if (testing::windows_tool())
+    GTEST_SKIP() << "a Windows console has no background jobs, and Wine's console, reading "
+                    "the terminal from the background, is stopped by SIGTTIN";
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  int master;
+  pid_t leader = start_as_job(dir, master, false);
+  ASSERT_GE(leader, 0);
+  // The terminal's output processing makes each line end CR LF.
+  expect_no_wait("background job", leader, master, "Done..\r\n",
+                 [](const std::string& seen) { return seen; });
+}
+
+// Who watches is told by standard output: with standard input redirected
+// (`scenetween list.txt < /dev/null` on a terminal) the run still waits.
+TEST(KeyWait, WaitsWithStandardInputRedirected) {
+  if (testing::windows_tool())
+    GTEST_SKIP() << "Wine's console takes its keys from standard input, so none comes "
+                    "from the terminal with /dev/null there";
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  Redirect null_stdin;
+  null_stdin.null_stdin = true;
+  expect_key_ends_wait(dir, "standard input from /dev/null", "x", null_stdin);
+}
+
+// --help and --version on a terminal print and end, with no key wait.
+TEST(KeyWait, HelpAndVersionDoNotWait) {
+  testing::TempDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    int master;
+    pid_t pid = start_on_pty(dir, master, {}, option);
+    ASSERT_GE(pid, 0) << option;
+    std::string seen;
+    int status = 0;
+    bool ended = exits_reading(pid, master, seen, startup_ms(), status);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    read_until(master, seen, "\x01", 100);  // what is left on the terminal
+    EXPECT_TRUE(ended) << option << ": waited\n" << seen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option << ": " << status;
+    EXPECT_NE(seen.find("scenetween"), std::string::npos) << option << "\n" << seen;
+    close(master);
+  }
+}
+
+// A name cannot work the terminal it is shown on: its control characters
+// (here a title change, a bell, a clear screen, DEL and 0x01) show as '?'.
+// Written to a file, the bytes are as they are.
+TEST(ConsoleNames, ControlCharactersShowAsQuestionMarksOnATerminal) {
+  testing::TempDir dir;
+  const std::string name = "a\x1b]0;title\x07\x1b[2J\x7f\x01.pov";
+  dir.write("list.txt", name + " b.pov o.pov\n");  // a missing input ends the run
+  int master;
+  pid_t pid = start_on_pty(dir, master);
+  ASSERT_GE(pid, 0);
+  std::string seen;
+  int status = 0;
+  bool ended = exits_reading(pid, master, seen, startup_ms(), status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  read_until(master, seen, "\x01", 100);  // what is left on the terminal
+  EXPECT_TRUE(ended) << seen;
+  std::string shown = without_cursor_modes(seen);
+  EXPECT_NE(shown.find("opening a?]0;title??[2J??.pov..FAILED!"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(name), std::string::npos) << shown;
+  close(master);
+
+  testing::Outcome r = testing::run_tool({"list.txt"}, dir.path());
+  EXPECT_EQ(r.output, "opening list.txt..\nOk..\nopening " + name + "..FAILED!\n");
 }
 
 }  // namespace

@@ -28,28 +28,35 @@ SceneInput& stdin_input() {
 
 }  // namespace
 
-bool read_list_file(std::FILE* list, std::string (&names)[3]) {
-  FileSource source(list);
-  SceneInput in(source, 1 << 12);
-  SceneLine line;
+bool read_list_file(ByteSource& list, std::string (&names)[3]) {
+  SceneInput in(list, 1 << 12);
+  const std::size_t max = platform::name_max();
+  std::string word;
   int filled = 0;
   bool in_word = false;
+  // A piece at a time, not a line: memory stays flat however long a word.
   while (filled < 3) {
-    read_scene_line(in, line);
-    for (char c : line.text) {
+    std::string_view piece = read_scene_piece(in);
+    if (piece.empty()) break;
+    for (char c : piece) {
       if (is_space(c)) {
-        if (in_word && ++filled == 3) return true;
+        if (in_word) {
+          names[filled].swap(word);
+          word.clear();
+          if (++filled == 3) return true;
+        }
         in_word = false;
       } else {
-        if (!in_word) names[filled].clear();
-        names[filled] += c;
+        if (word.size() == max) return false;  // no system takes that name
+        word += c;
         in_word = true;
       }
     }
-    if (in.ended()) break;
   }
+  if (in.error()) return false;
   // The last word may end with the file.
-  return filled + (in_word ? 1 : 0) == 3;
+  if (in_word) names[filled++].swap(word);
+  return filled == 3;
 }
 
 bool prompt_line(const char* prompt, std::string& field, Writer& console) {
@@ -63,13 +70,25 @@ bool prompt_line(const char* prompt, std::string& field, Writer& console) {
     if (!at_end) field = std::move(typed);
     return !at_end;
   }
-  SceneLine line;
-  read_scene_line(stdin_input(), line);
-  if (line.text.empty()) return false;  // at its end before the first character
-  std::string_view answer = line.text;
-  if (answer.back() == '\n') answer.remove_suffix(1);
-  if (!answer.empty() && answer.back() == '\r') answer.remove_suffix(1);
-  field = answer;
+  // The line in pieces; what stands past the longest name is passed over,
+  // so that the name kept, cut there, cannot be opened.
+  const std::size_t max = platform::name_max();
+  std::string answer;
+  bool any = false, cut = false;
+  for (;;) {
+    std::string_view piece = read_scene_piece(stdin_input());
+    if (piece.empty()) break;
+    any = true;
+    bool line_end = piece.back() == '\n';
+    if (line_end) piece.remove_suffix(1);
+    std::size_t room = max - answer.size();
+    if (piece.size() > room) cut = true;
+    answer.append(piece.substr(0, room));
+    if (line_end) break;
+  }
+  if (!any) return false;  // at its end before the first character
+  if (!cut && !answer.empty() && answer.back() == '\r') answer.pop_back();
+  field = std::move(answer);
   return true;
 }
 

@@ -53,8 +53,20 @@ bool same_file(const char* path, std::FILE* f);
 // True when f is a regular file and path names it (standard output
 // appended to a log, say); false for pipes and terminals.
 bool same_regular_file(const char* path, std::FILE* f);
+// True when a file, folder or link named path exists, readable or not.
+bool name_exists(const char* path);
+// Reads from the open input f, in binary mode, what one read gives, as
+// read_stdin does: for a pipe, a device or a terminal, whose lines are
+// handled as they come. The count, 0 at its end, -1 on error.
+long read_some(std::FILE* f, char* buf, std::size_t n);
+// The longest name the system takes, in the bytes the tool holds names
+// in: POSIX PATH_MAX (4096 on Linux); on Windows 32,767 UTF-16 units,
+// which UTF-8 writes in up to three bytes each. A longer name or answer is
+// not read into memory.
+std::size_t name_max();
 
 bool stdout_is_terminal();
+bool stderr_is_terminal();
 // Lets a console write whose reader has gone (a closed pipe) fail like any
 // other write instead of ending the process.
 void survive_broken_console();
@@ -63,7 +75,14 @@ void survive_broken_console();
 // count, 0 at its end, -1 on error.
 long read_stdin(char* buf, std::size_t n);
 // Waits for one key press on the console itself, not standard input,
-// without echo; Ctrl+C counts as a key. Returns at once without a console.
+// without echo; Ctrl+C counts as a key. Only when someone watches the run:
+// standard output is that console (a terminal or a console window) and,
+// on POSIX, the tool is in the terminal's foreground. Returns at once
+// otherwise: output to a file or a pipe, a background job, no console.
 void wait_for_key();
+
+// The number of CPUs the process may run on (its affinity mask, which
+// taskset or a container's cpuset narrows), at least 1.
+unsigned usable_cpus();
 
 }  // namespace scenetween::platform

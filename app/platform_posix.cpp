@@ -1,13 +1,16 @@
 // POSIX side of the platform layer.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <iterator>
+#include <thread>
 
 #include "app/platform.hpp"
 
@@ -189,7 +192,24 @@ bool same_regular_file(const char* path, std::FILE* f) {
   return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && same_file(path, f);
 }
 
+bool name_exists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+long read_some(std::FILE* f, char* buf, std::size_t n) {
+  for (;;) {
+    ssize_t got = read(fileno(f), buf, n);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+std::size_t name_max() { return PATH_MAX; }
+
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 // A write to a pipe without reader raises SIGPIPE, which ends the process;
 // ignored, the write fails with EPIPE.
@@ -204,6 +224,10 @@ long read_stdin(char* buf, std::size_t n) {
 }
 
 void wait_for_key() {
+  // Standard output on the controlling terminal (tcgetpgrp fails on any
+  // other), in its foreground process group: a person reads the run there.
+  // A background job that touched the terminal's settings would be stopped.
+  if (isatty(STDOUT_FILENO) != 1 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) return;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;  // no controlling terminal
   if (tcgetattr(fd, &saved_tty) != 0) {
@@ -236,6 +260,17 @@ void wait_for_key() {
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   close(fd);
+}
+
+unsigned usable_cpus() {
+#ifdef __linux__
+  // Fails only on a machine of more CPUs than a cpu_set_t holds (1024).
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  unsigned cpus = std::thread::hardware_concurrency();
+  return cpus > 0 ? cpus : 1;
 }
 
 }  // namespace scenetween::platform

@@ -5,6 +5,10 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <bit>
+#include <cstdint>
+#include <thread>
+
 #include "app/key_events.hpp"
 #include "app/platform.hpp"
 
@@ -94,21 +98,34 @@ bool read_console_answer(std::string& answer, bool& at_end) {
   DWORD mode;
   if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return false;
   // The console's line input hands over a line in pieces of the buffer's
-  // size, the last one ending in CR LF.
+  // size, the last one ending in CR LF. Past the longest name (32,767
+  // UTF-16 units) the line is passed over: the name kept, cut there, cannot
+  // be opened.
+  constexpr std::size_t longest = 32767;
   std::wstring line;
+  bool cut = false;
   wchar_t buf[256];
   for (;;) {
     DWORD n = 0;
     if (!ReadConsoleW(in, buf, 256, &n, nullptr) || n == 0) break;
-    line.append(buf, n);
-    if (line.back() == L'\n') break;
+    std::size_t room = longest + 2 - line.size();  // with the CR LF
+    if (n > room) cut = true;
+    line.append(buf, n < room ? n : room);
+    if (buf[n - 1] == L'\n') break;
   }
   // Ctrl+Z ends the console's input, as for the C library.
   std::size_t end = line.find(L'\x1a');
   at_end = line.empty() || end == 0;
-  if (end != std::wstring::npos) line.resize(end);
-  if (!line.empty() && line.back() == L'\n') line.pop_back();
-  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  if (end != std::wstring::npos) {
+    line.resize(end);
+    cut = false;
+  }
+  if (cut) {
+    line.resize(longest);
+  } else {
+    if (!line.empty() && line.back() == L'\n') line.pop_back();
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+  }
   if (!at_end) answer = to_utf8(line.data(), line.size());
   return true;
 }
@@ -165,9 +182,26 @@ bool same_file(const char* path, std::FILE* f) {
   return same;
 }
 
+bool name_exists(const char* path) {
+  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The input is open in binary mode ("rb"): _read converts nothing.
+long read_some(std::FILE* f, char* buf, std::size_t n) {
+  return _read(_fileno(f), buf, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
+}
+
+std::size_t name_max() { return 3 * 32767; }
+
 bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
 void wait_for_key() {
+  // Only when standard output is the console window, where a person reads
+  // the run (_isatty would take the NUL device for one too).
+  DWORD out_mode;
+  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &out_mode)) return;
   // The console's own input, whatever standard input is.
   HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -216,6 +250,15 @@ long read_stdin(char* buf, std::size_t n) {
   static const int mode = _setmode(0, _O_BINARY);
   (void)mode;
   return _read(0, buf, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
+}
+
+// The mask covers the processor group the process runs in (up to 64 CPUs).
+unsigned usable_cpus() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  unsigned cpus = std::thread::hardware_concurrency();
+  return cpus > 0 ? cpus : 1;
 }
 
 }  // namespace scenetween::platform

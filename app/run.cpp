@@ -5,17 +5,19 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "app/names.hpp"
+#include "app/options.hpp"
 #include "app/platform.hpp"
 #include "morph/morph.hpp"
 
 namespace scenetween {
 namespace {
 
-// Every run ends with this status, a normal end included.
+// Every run ends with this status, a normal end included; only --help and
+// --version end with 0.
 constexpr int exit_status = 1;
 
 struct FileCloser {
@@ -23,11 +25,46 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens an input with the console report; null after "FAILED!".
+// An open input or list file, read as what it is: a regular file in large
+// freads, anything else (a pipe, a device, a terminal) a read at a time,
+// so that a line is handled as soon as it has come.
+class InputSource : public ByteSource {
+ public:
+  explicit InputSource(std::FILE* f)
+      : file_(f), whole_(f), regular_(platform::is_regular_file(f)) {}
+  bool regular() const { return regular_; }
+  long read(char* buf, std::size_t n) override {
+    return regular_ ? whole_.read(buf, n) : platform::read_some(file_, buf, n);
+  }
+
+ private:
+  std::FILE* file_;
+  FileSource whole_;
+  bool regular_;
+};
+
+// Puts a name on the console. A terminal shows its control characters
+// (bytes 0x01-0x1F and 0x7F) as '?', as ls does, so that a name cannot send
+// it escape sequences; a file or a pipe gets the bytes as they are.
+void put_name(Writer& console, std::string_view name) {
+  if (!platform::stdout_is_terminal()) {
+    console.put(name);
+    return;
+  }
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    console.put(u < 0x20 || u == 0x7F ? '?' : c);
+  }
+}
+
+// Opens an input with the console report; null after "FAILED!". The
+// report is out before the open, which may wait (a named pipe without
+// writer).
 File open_reported(const std::string& name, Writer& console) {
   console.put("opening ");
-  console.put(name);
+  put_name(console, name);
   console.put("..");
+  console.flush();
   File f(platform::open_input(name.c_str()));
   if (f && platform::is_directory(f.get())) f.reset();
   console.put(f ? "Ok..\n" : "FAILED!\n");
@@ -35,15 +72,36 @@ File open_reported(const std::string& name, Writer& console) {
   return f;
 }
 
+// The summary of a run of the morph loop, for standard error.
+std::string summary(const MorphTally& t) {
+  std::string s = "scenetween: " + std::to_string(t.interpolated) + " numbers interpolated, " +
+                  std::to_string(t.switched) + " lines switch at clock 0.5, " +
+                  std::to_string(t.kept) + " lines kept from the start scene";
+  if (t.counts_differed)
+    s += "; the comparison ended at lines " + std::to_string(t.end.line1) + " and " +
+         std::to_string(t.end.line2) + ", where the token counts differ";
+  return s + "\n";
+}
+
 // Threads to merge differing lines in, beside this one, the readers and
-// the writers: none on a machine of one or two cores.
+// the writers: none where the process may use only one or two CPUs.
 unsigned merge_workers() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores > 2 ? std::min(cores - 1, 3u) : 0;
+  unsigned cpus = platform::usable_cpus();
+  return cpus > 2 ? std::min(cpus - 1, 3u) : 0;
 }
 
 int run_tool(int argc, char** argv, Writer& console) {
   const std::vector<std::string> args = platform::arguments(argc, argv);
+  // --help, -h and --version, unless a file of that name is there to be
+  // read as the list file.
+  if (args.size() > 1) {
+    std::string_view text = option_text(args[1]);
+    if (!text.empty() && !platform::name_exists(args[1].c_str())) {
+      console.put(text);
+      console.flush();
+      return 0;
+    }
+  }
   TokenList lists[2];
   for (TokenList& l : lists) l.slots.resize(128);
 
@@ -55,10 +113,16 @@ int run_tool(int argc, char** argv, Writer& console) {
   File list;  // stays open to the end of the run
   if (args.size() > 1) {
     console.put("opening ");
-    console.put(args[1]);
+    put_name(console, args[1]);
     console.put("..\n");
+    console.flush();
     list.reset(platform::open_input(args[1].c_str()));
-    if (list && read_list_file(list.get(), names)) {
+    bool read = false;
+    if (list) {
+      InputSource source(list.get());
+      read = read_list_file(source, names);
+    }
+    if (read) {
       console.put("Ok..\n");
       names_given = output_on = true;
     } else {
@@ -86,14 +150,16 @@ int run_tool(int argc, char** argv, Writer& console) {
   File output;
   if (output_on) {
     console.put("opening ");
-    console.put(names[2]);
+    put_name(console, names[2]);
     console.put("..for output");
-    // Never empty an input or the list file by writing over it, nor a log
-    // that the console is appended to.
+    console.flush();
+    // Never empty an input, the list file or the file of answers by writing
+    // over it, nor a log that the console is appended to.
     const char* out_name = names[2].c_str();
     bool clash = platform::same_file(out_name, inputs[0].get()) ||
                  platform::same_file(out_name, inputs[1].get()) ||
                  (list && platform::same_file(out_name, list.get())) ||
+                 platform::same_regular_file(out_name, stdin) ||
                  platform::same_regular_file(out_name, stdout) ||
                  platform::same_regular_file(out_name, stderr);
     if (!clash) output.reset(platform::open_output(out_name));
@@ -107,14 +173,14 @@ int run_tool(int argc, char** argv, Writer& console) {
   }
 
   {
-    FileSource sources[2] = {FileSource(inputs[0].get()), FileSource(inputs[1].get())};
+    InputSource sources[2] = {InputSource(inputs[0].get()), InputSource(inputs[1].get())};
     SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1])};
     // Files are read ahead in threads of their own, which end with the
     // inputs here, before the files are closed. A pipe or a terminal is
     // read in this thread: a read from it can wait for ever.
     bool files = true;
     for (int i = 0; i < 2; ++i) {
-      if (platform::is_regular_file(inputs[i].get())) in[i].read_in_background();
+      if (sources[i].regular()) in[i].read_in_background();
       else files = false;
     }
     std::unique_ptr<Writer> out;
@@ -124,18 +190,33 @@ int run_tool(int argc, char** argv, Writer& console) {
     }
     // Differing lines of files are merged in worker threads besides, which
     // may read on past the line that ends the run.
-    run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, default_stored_line_max,
-              files ? merge_workers() : 0);
+    // Where the lines that do not glide are, for people: on standard error.
+    Writer err(stderr, 1 << 12);
+    err.set_line_flush(platform::stderr_is_terminal());
+    Notes notes{&err, {names[0], names[1]},
+                platform::stdout_is_terminal() && platform::stderr_is_terminal()};
+    MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
+                                 default_stored_line_max, files ? merge_workers() : 0);
+    // A read error ended the run there; what was written before stays.
+    for (int i = 0; i < 2; ++i) {
+      if (!in[i].error()) continue;
+      console.put("reading ");
+      put_name(console, names[i]);
+      console.put("..FAILED!\n");
+    }
     if (out) {
       bool written = out->flush();
       out.reset();
       if (std::fclose(output.release()) != 0) written = false;
       if (!written) {
         console.put("writing ");
-        console.put(names[2]);
+        put_name(console, names[2]);
         console.put("..FAILED!\n");
       }
     }
+    if (notes.interleave) console.flush();
+    err.put(summary(tally));
+    err.flush();
   }
 
   console.put("Done..\n");
@@ -151,16 +232,27 @@ int run(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // the console writer buffers
   // A console that cannot be written loses its text; the run goes on.
   platform::survive_broken_console();
-  Writer console(stdout);
-  bool watched = platform::stdout_is_terminal();
-  console.set_line_flush(watched);
-  if (!watched) console.write_in_background();
+  // Out of memory in any thread ends the run here: the workers hand their
+  // failure to this thread. The message allocates nothing.
+  static const char out_of_memory[] = "Shit mallocs failed..\nProgram Abortes..\n";
+  int status = exit_status;
   try {
-    return run_tool(argc, argv, console);
+    Writer console(stdout);
+    bool watched = platform::stdout_is_terminal();
+    console.set_line_flush(watched);
+    if (!watched) console.write_in_background();
+    try {
+      status = run_tool(argc, argv, console);
+    } catch (const std::bad_alloc&) {
+      status = exit_status;
+      console.put(out_of_memory);
+    }
+    console.flush();
   } catch (const std::bad_alloc&) {
-    console.put("Shit mallocs failed..\nProgram Abortes..\n");
+    // Not even the console's buffers could be had.
+    std::fputs(out_of_memory, stdout);
   }
-  return exit_status;
+  return status;
 }
 
 }  // namespace scenetween

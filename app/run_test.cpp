@@ -38,12 +38,21 @@ class RunTest : public ::testing::Test {
     return std::filesystem::exists(dir.file(name));
   }
   // Runs the tool with args through `sh -c script`, the tool's command
-  // line as "$@"; the shell's own standard output and error are returned.
+  // line as "$@"; the shell's own standard output and error are returned,
+  // without the tool's notes for people ("scenetween: ..." on standard error).
   Outcome run_in_shell(const std::string& script, std::vector<std::string> args) {
     std::vector<std::string> command = {"sh", "-c", script, "sh"};
     for (const std::string& w : testing::tool_command()) command.push_back(w);
     command.insert(command.end(), args.begin(), args.end());
-    return testing::run_program(command, dir.path());
+    Outcome r = testing::run_program(command, dir.path());
+    std::string_view errors = r.errors;
+    while (!errors.empty()) {
+      std::size_t n = errors.find('\n');
+      n = n == std::string_view::npos ? errors.size() : n + 1;
+      if (errors.substr(0, 12) != "scenetween: ") r.output += errors.substr(0, n);
+      errors.remove_prefix(n);
+    }
+    return r;
   }
   TempDir dir;
 };
@@ -241,25 +250,107 @@ TEST_F(RunTest, SetUpReportsSeenWhileTheMorphRuns) {
                                 "opening /dev/zero..Ok..\nopening o.pov..for outputOk..\n"));
 }
 
-// A read from a pipe can wait for ever: a run that ends at a differing pair
-// must not wait for a read ahead. The pipe gives more than the first read
-// takes (a buffer of 64 KiB), then nothing, and is not closed.
-TEST_F(RunTest, PipeInputNotReadAhead) {
-  std::filesystem::remove(dir.file("b.pov"));
-  if (mkfifo(dir.file("b.pov").c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe here";
+// A pipe is read as its lines come, not once a buffer is full or the pipe
+// closes: a scene's line that ends the comparison, or a whole list, then
+// nothing while the writer keeps the pipe open. The report is out while the
+// pipe is held open (seen.log); the rest of the scene is written once it
+// has come. In the first row the pipe first gives more than a read takes.
+TEST_F(RunTest, PipeReadAsItsLinesCome) {
+  const std::string opened = "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n"
+                             "opening o.pov..for outputOk..\n";
+  const std::string mismatch = "Different number of tokens in (next significant) line...\n"
+                               " sphere { <0, 1, 2>, 0.5 }\n has 12 tokens..\n x 1\n has 2 tokens..\n";
+  std::string yes_lines;
+  for (int i = 2; i < 50000; ++i) yes_lines += "#if (clock < 0.5)\n#else\ny\n#end\n";
+  static const struct {
+    const char* pipe;
+    const char* text;  // what the writer gives before it waits
+    std::string seen, log;
+    std::string output;
+  } rows[] = {
+      {"b.pov", "x 1\\n'; yes | head -n 50000; printf '", opened + mismatch, opened + mismatch + "Done..\n",
+       "#if (clock < 0.5)\nsphere { <0, 1, 2>, 0.5 }\n#else\nx 1\n#end\n"
+       "#if (clock < 0.5)\n// c\n#else\ny\n#end\n#if (clock < 0.5)\ncamera {\n#else\ny\n#end\n" +
+           yes_lines},
+      {"b.pov", "x 1\\n", opened + mismatch, opened + mismatch + "Done..\n",
+       "#if (clock < 0.5)\nsphere { <0, 1, 2>, 0.5 }\n#else\nx 1\n#end\n"
+       "#if (clock < 0.5)\n// c\n#else\n#end\n#if (clock < 0.5)\ncamera {\n#else\n#end\n"},
+      {"list.txt", "a.pov b.pov o.pov\\n", opened + "2.000000 -> 3.000000 ..\nDone..\n",
+       opened + "2.000000 -> 3.000000 ..\nDone..\n", merged},
+  };
+  for (const auto& row : rows) {
+    dir.write("b.pov", end_scene);
+    dir.write("list.txt", "a.pov b.pov o.pov\n");
+    std::filesystem::remove(dir.file(row.pipe));
+    std::filesystem::remove(dir.file("o.pov"));
+    if (mkfifo(dir.file(row.pipe).c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe here";
+    Outcome r = run_in_shell(std::string("{ printf '") + row.text + "'; sleep 3; } > " +
+                                 row.pipe + " 2> /dev/null & "
+                                 "timeout 30 \"$@\" > run.log & sleep 2; cp run.log seen.log; "
+                                 "wait $!; echo \"status $?\"",
+                             {"list.txt"});
+    EXPECT_EQ(r.output, "status 1\n") << row.pipe;
+    EXPECT_EQ(dir.read("seen.log"), testing::tool_lines(row.seen)) << row.pipe;
+    EXPECT_EQ(dir.read("run.log"), testing::tool_lines(row.log)) << row.pipe;
+    EXPECT_TRUE(dir.read("o.pov") == testing::tool_lines(row.output)) << row.pipe;
+    std::filesystem::remove(dir.file(row.pipe));
+  }
+}
+
+// Each opening report is out before the open, which may wait: a named pipe
+// without writer (as an input or the list) or without reader (the output).
+// The tool is stopped once the report shows, or after ten seconds.
+TEST_F(RunTest, OpeningShownBeforeTheOpenWaits) {
+  const std::string list_ok = "opening list.txt..\nOk..\n";
+  static const struct {
+    const char* pipe;
+    std::string log;
+  } rows[] = {
+      {"list.txt", "opening list.txt..\n"},
+      {"b.pov", list_ok + "opening a.pov..Ok..\nopening b.pov.."},
+      {"o.pov", list_ok + "opening a.pov..Ok..\nopening b.pov..Ok..\nopening o.pov..for output"},
+  };
+  for (const auto& row : rows) {
+    dir.write("a.pov", start_scene);
+    dir.write("b.pov", end_scene);
+    dir.write("list.txt", "a.pov b.pov o.pov\n");
+    std::filesystem::remove(dir.file(row.pipe));
+    if (mkfifo(dir.file(row.pipe).c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe here";
+    std::string last_line = row.log.substr(row.log.rfind('\n', row.log.size() - 2) + 1);
+    Outcome r = run_in_shell("\"$@\" > run.log & i=0; "
+                             "while [ $i -lt 100 ] && ! grep -qF '" + last_line + "' run.log; "
+                             "do sleep 0.1; i=$((i + 1)); done; kill $!",
+                             {"list.txt"});
+    EXPECT_EQ(dir.read("run.log"), testing::tool_lines(row.log)) << row.pipe;
+    std::filesystem::remove(dir.file(row.pipe));
+  }
+}
+
+// Nor is the file that the answers are read from written over.
+TEST_F(RunTest, OutputNeverStandardInput) {
+  if (testing::windows_tool()) GTEST_SKIP() << "standard handles from a Unix process";
+  static const struct {
+    const char* script;
+    const char* input;  // the file standard input reads
+    std::string console;
+  } rows[] = {
+      {"\"$@\" < answers.txt; echo \"status $?\"", "answers.txt",
+       std::string(prompts) +
+           "opening a.pov..Ok..\nopening b.pov..Ok..\nopening answers.txt..for outputFAILED!\n"
+           "status 1\n"},
+      {"\"$@\" list.txt < o.pov; echo \"status $?\"", "o.pov",
+       "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n"
+       "opening o.pov..for outputFAILED!\nstatus 1\n"},
+  };
   dir.write("list.txt", "a.pov b.pov o.pov\n");
-  Outcome r = run_in_shell(
-      "{ printf 'x 1\\n'; yes | head -n 50000; exec sleep 30; } > b.pov 2> /dev/null & "
-      "timeout 10 \"$@\" > run.log; echo \"status $?\"; kill $!",
-      {"list.txt"});
-  EXPECT_EQ(r.output, "status 1\n");
-  EXPECT_EQ(dir.read("run.log"),
-            testing::tool_lines(
-                "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n"
-                "opening o.pov..for outputOk..\n"
-                "Different number of tokens in (next significant) line...\n"
-                " sphere { <0, 1, 2>, 0.5 }\n has 12 tokens..\n x 1\n has 2 tokens..\n"
-                "Done..\n"));
+  for (const auto& row : rows) {
+    dir.write("answers.txt", "a.pov\nb.pov\nanswers.txt\n");
+    dir.write("o.pov", "kept\n");
+    Outcome r = run_in_shell(row.script, {});
+    EXPECT_EQ(r.output, row.console) << row.script;
+    EXPECT_EQ(dir.read("answers.txt"), "a.pov\nb.pov\nanswers.txt\n") << row.script;
+    EXPECT_EQ(dir.read("o.pov"), "kept\n") << row.script;
+  }
 }
 
 TEST_F(RunTest, FailedWriteIsReported) {

@@ -104,7 +104,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(SCENETWEEN_RELEASE_DATE 2026-12-22)
+# SCENETWEEN_RELEASE_DATE and the version come from CMakeLists.txt.
 set(SCENETWEEN_MAINTAINER
   "scenetween maintainers <maintainers@users.noreply.c-seed-b51c69b0.example>")
 
@@ -117,7 +117,9 @@ function(packaging_step step in out)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DSTEP=${step} -DIN=${in} -DOUT=${out} ${ARGN}
             -P ${packaging_script}
-    DEPENDS ${in} ${packaging_script}
+    # The version and the date passed in come from these two.
+    DEPENDS ${in} ${packaging_script} ${PROJECT_SOURCE_DIR}/CMakeLists.txt
+            ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     VERBATIM)
 endfunction()
 

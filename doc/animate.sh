@@ -12,7 +12,8 @@ cp examples/start.pov examples/end.pov "$work"
 cd "$work"
 printf 'start.pov end.pov morph.pov\n' > list.txt
 # The tool ends with status 1 on every path; check its output instead.
-"$tool" list.txt < /dev/null > morph.log || true
+# With its console text in a file it does not wait for a key.
+"$tool" list.txt > morph.log || true
 grep -q "^Done" morph.log && [ -s morph.pov ] || { cat morph.log; exit 1; }
 
 # 12 frames from clock 0 to 1, small and antialiased.

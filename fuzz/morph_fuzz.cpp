@@ -4,13 +4,65 @@
 // result must be the same as with large buffers, and (its lowest bit)
 // whether every line is merged as a long line is, and (the next bit)
 // whether the inputs are read ahead in threads of their own, and (the
-// next) whether differing pairs are merged in worker threads.
+// next) whether differing pairs are merged in worker threads. Every output
+// must hold its switches whole: "#if (clock < 0.5)", a branch, "#else", a
+// branch, "#end", where the scenes hold none of those lines themselves.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "morph/morph.hpp"
+#include "morph/switches.hpp"
 #include "scene/tokens.hpp"
+
+namespace {
+
+using scenetween::switch_else;
+using scenetween::switch_end;
+using scenetween::switch_if;
+
+// The lines of text, line feeds included, one at a time.
+bool next_line(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  std::size_t n = text.find('\n');
+  n = n == std::string_view::npos ? text.size() : n + 1;
+  line = text.substr(0, n);
+  text.remove_prefix(n);
+  return true;
+}
+
+// Whether a scene could give a keyword line of its own: copied, or merged
+// from its tokens (text mode drops NUL bytes and carriage returns first).
+bool holds_keyword(std::string_view text) {
+  std::string plain;
+  for (char c : text)
+    if (c != '\0' && c != '\r') plain += c;
+  return plain.find("#if (clock") != std::string::npos || plain.find("#else") != std::string::npos ||
+         plain.find("#end") != std::string::npos;
+}
+
+// Whether every keyword line of out stands in a whole switch.
+bool switches_whole(std::string_view out) {
+  if (out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);  // the mark, before the first line
+  int step = 0;  // 0 outside, 1 in the first branch, 2 in the second
+  std::string_view line;
+  while (next_line(out, line)) {
+    if (line == switch_if) {
+      if (step != 0) return false;
+      step = 1;
+    } else if (line == switch_else) {
+      if (step != 1) return false;
+      step = 2;
+    } else if (line == switch_end) {
+      if (step != 2) return false;
+      step = 0;
+    }
+  }
+  return step == 0;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace scenetween;
@@ -37,8 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
       Writer out(&out_text), console(&console_text);
       TokenList l1, l2;
-      run_morph(in1, in2, &out, l1, l2, console, stored_line_max, workers);
+      run_morph(in1, in2, &out, l1, l2, console, {}, stored_line_max, workers);
+      out.flush();
+      console.flush();
     }
+    if (!holds_keyword(first) && !holds_keyword(second) && !switches_whole(out_text))
+      __builtin_trap();
     return out_text + "\n@console@\n" + console_text;
   };
   std::size_t stored_line_max = data[0] & 1 ? 0 : default_stored_line_max;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace scenetween {
 
@@ -10,8 +11,9 @@ namespace scenetween {
 // text[start, end1) and text[end1, end2); start is where the piece before
 // ended.
 struct Piece {
-  bool pair;
+  enum Kind : unsigned char { equal, pair, passed1, passed2 } kind;
   std::size_t end1, end2;
+  PairPlace place;  // of a pair
 };
 
 struct Merger::Batch {
@@ -20,7 +22,11 @@ struct Merger::Batch {
   // Filled by a worker: the batch's output and console text, and whether
   // the run ends at its last pair merged.
   std::string out_text, console_text;
+  // The notes, each with the length of console text before it.
+  std::vector<std::pair<std::size_t, std::string>> notes;
+  MorphTally tally;
   bool ends_run = false;
+  std::size_t end_piece = 0;  // where the run ends, if it does
   std::exception_ptr failure;
   bool merged = false;  // under the mutex
 
@@ -29,6 +35,8 @@ struct Merger::Batch {
     pieces.clear();
     out_text.clear();
     console_text.clear();
+    notes.clear();
+    tally = {};
     ends_run = false;
     failure = nullptr;
     merged = false;
@@ -36,6 +44,55 @@ struct Merger::Batch {
 };
 
 namespace {
+
+// A token as a note names it: cut where it is long.
+void append_token(std::string& s, std::string_view t) {
+  constexpr std::size_t most = 40;
+  if (t.size() <= most) {
+    s += t;
+  } else {
+    s += t.substr(0, most);
+    s += "...";
+  }
+}
+
+// The note on a pair whose walk ended early or whose counts differ:
+// "scenetween: START:N: END:M: what happened".
+void append_note(std::string& s, const Notes& notes, const PairPlace& place, const PairResult& r) {
+  s += "scenetween: ";
+  s += notes.names[0];
+  s += ':';
+  s += std::to_string(place.line1);
+  s += ": ";
+  s += notes.names[1];
+  s += ':';
+  s += std::to_string(place.line2);
+  s += ": ";
+  if (r.end == PairEnd::counts_differ) {
+    s += std::to_string(r.count1) + " tokens against " + std::to_string(r.count2) +
+         "; the comparison ends, and the rest of both scenes switches at clock 0.5, line "
+         "against line\n";
+    return;
+  }
+  append_token(s, r.token1);
+  s += " and ";
+  append_token(s, r.token2);
+  s += r.classes_differ ? " are tokens of different kinds" : " are not numbers";
+  s += r.end == PairEnd::switched
+           ? "; the line switches at clock 0.5\n"
+           : "; no switch can stand here (a block directive, or inside brackets or an array "
+             "across lines), so the start scene's line is kept\n";
+}
+
+// Adds the result of a pair to tally, and its note, if it has one, to text.
+void take_result(MorphTally& tally, const PairResult& r, const PairPlace& place,
+                 const Notes& notes, std::string& text) {
+  tally.interpolated += r.interpolated;
+  if (r.end == PairEnd::merged) return;
+  if (r.end == PairEnd::switched) ++tally.switched;
+  if (r.end == PairEnd::kept) ++tally.kept;
+  if (notes.err) append_note(text, notes, place, r);
+}
 
 // A batch is queued once its lines hold this many bytes.
 constexpr std::size_t batch_bytes = 1 << 15;
@@ -45,9 +102,9 @@ constexpr std::size_t window = 1 << 18;
 
 }  // namespace
 
-Merger::Merger(Writer* out, Writer& console, TokenList& list1, TokenList& list2,
-               std::size_t stored_line_max, unsigned workers)
-    : out_(out), console_(console), list1_(list1), list2_(list2),
+Merger::Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list1,
+               TokenList& list2, std::size_t stored_line_max, unsigned workers)
+    : out_(out), console_(console), list1_(list1), list2_(list2), notes_(notes),
       stored_line_max_(stored_line_max), batching_(workers > 0) {
   if (workers == 0) return;
   // Each worker merges one batch while the caller fills another and the
@@ -79,37 +136,75 @@ Merger::~Merger() {
 
 bool Merger::equal(std::string_view text) {
   // Once a handed-on batch has ended the run, what was read after it is
-  // dropped.
-  if (ended_) return false;
+  // the rest of both scenes.
+  if (ended_) {
+    for (std::string& r : rest_) r += text;
+    return false;
+  }
   if (!out_ || text.empty()) return true;
   if (!batching_ || !holding()) {
     out_->put(text);  // nothing held before it
   } else {
     Batch& b = filling();
     b.text += text;
-    b.pieces.push_back({false, b.text.size(), b.text.size()});
+    b.pieces.push_back({Piece::equal, b.text.size(), b.text.size(), {}});
     if (b.text.size() >= batch_bytes) submit();
   }
   count(text.size(), false);
   return !ended_;
 }
 
-bool Merger::pair(std::string_view line1, std::string_view line2) {
-  if (ended_) return false;
-  if (!batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_) {
+bool Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place) {
+  if (!ended_ && (!batching_ || line1.size() > stored_line_max_ ||
+                  line2.size() > stored_line_max_))
     drain();
-    if (ended_) return false;
-    ended_ = !merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_);
+  if (ended_) {
+    rest_[0] += line1;
+    rest_[1] += line2;
+    return false;
+  }
+  if (!batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_) {
+    PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
+                              place.before);
+    std::string note;
+    take_result(tally_, r, place, notes_, note);
+    if (!note.empty()) this->note(note);
+    if (r.end == PairEnd::counts_differ) {
+      ended_ = true;
+      tally_.counts_differed = true;
+      tally_.end = place;
+      rest_[0] = line1;
+      rest_[1] = line2;
+    }
   } else {
     Batch& b = filling();
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
-    b.pieces.push_back({true, end1, b.text.size()});
+    b.pieces.push_back({Piece::pair, end1, b.text.size(), place});
     if (b.text.size() >= batch_bytes) submit();
   }
   count(line1.size(), true);
   return !ended_;
+}
+
+void Merger::passed(int side, std::string_view line) {
+  if (ended_) {
+    rest_[side] += line;
+  } else if (batching_ && holding()) {
+    Batch& b = filling();
+    b.text += line;
+    b.pieces.push_back({side ? Piece::passed2 : Piece::passed1, b.text.size(), b.text.size(), {}});
+  }
+}
+
+
+// Writes a note to standard error, after the console text before it.
+void Merger::note(std::string_view text) {
+  if (!notes_.err) return;
+  if (notes_.interleave) console_.flush();
+  notes_.err->put(text);
+  if (notes_.interleave) notes_.err->flush();
 }
 
 // Every window bytes of the first input, whether the next ones go to the
@@ -174,16 +269,57 @@ void Merger::hand_on_oldest(std::unique_lock<std::mutex>& lock) {
   free_.push_back(oldest);
 }
 
-// Writes a merged batch's text, unless the run ended before it, and
-// empties the batch.
+// Writes a merged batch's text and notes, unless the run ended before it,
+// and empties the batch. Once the run has ended, the lines of the batch
+// from there on are the rest of both scenes.
 void Merger::hand_on(Batch& b) {
   if (b.failure) std::rethrow_exception(b.failure);
   if (!ended_) {
     if (out_) out_->put(b.out_text);
-    console_.put(b.console_text);
-    ended_ = b.ends_run;
+    std::string_view console_text = b.console_text;
+    std::size_t at = 0;
+    for (const auto& [before, text] : b.notes) {
+      console_.put(console_text.substr(at, before - at));
+      at = before;
+      note(text);
+    }
+    console_.put(console_text.substr(at));
+    MorphTally& t = tally_;
+    t.interpolated += b.tally.interpolated;
+    t.switched += b.tally.switched;
+    t.kept += b.tally.kept;
+    if (b.ends_run) {
+      ended_ = true;
+      t.counts_differed = true;
+      t.end = b.pieces[b.end_piece].place;
+      keep_rest(b, b.end_piece);
+    }
+  } else {
+    keep_rest(b, 0);
   }
   b.clear();
+}
+
+void Merger::keep_rest(const Batch& b, std::size_t from) {
+  std::string_view text = b.text;
+  std::size_t start = from ? b.pieces[from - 1].end2 : 0;
+  for (std::size_t i = from; i < b.pieces.size(); ++i) {
+    const Piece& p = b.pieces[i];
+    std::string_view line1 = text.substr(start, p.end1 - start);
+    switch (p.kind) {
+      case Piece::equal:
+        rest_[0] += line1;
+        rest_[1] += line1;
+        break;
+      case Piece::pair:
+        rest_[0] += line1;
+        rest_[1] += text.substr(p.end1, p.end2 - p.end1);
+        break;
+      case Piece::passed1: rest_[0] += line1; break;
+      case Piece::passed2: rest_[1] += line1; break;
+    }
+    start = p.end2;
+  }
 }
 
 void Merger::work() {
@@ -199,17 +335,32 @@ void Merger::work() {
       Writer out(&b.out_text), console(&b.console_text);
       std::string_view text = b.text;
       std::size_t start = 0;
-      for (const Piece& p : b.pieces) {
+      for (std::size_t i = 0; i < b.pieces.size(); ++i) {
+        const Piece& p = b.pieces[i];
         std::string_view line1 = text.substr(start, p.end1 - start);
-        if (!p.pair) {
+        start = p.end2;
+        if (p.kind == Piece::equal) {
           out.put(line1);
-        } else if (!merge_pair(line1, text.substr(p.end1, p.end2 - p.end1), lists[0], lists[1],
-                               out_ ? &out : nullptr, console, stored_line_max_)) {
+          continue;
+        }
+        if (p.kind != Piece::pair) continue;
+        PairResult r = merge_pair(line1, text.substr(p.end1, p.end2 - p.end1), lists[0],
+                                  lists[1], out_ ? &out : nullptr, console, stored_line_max_,
+                                  p.place.before);
+        std::string note;
+        take_result(b.tally, r, p.place, notes_, note);
+        if (!note.empty()) {
+          console.flush();
+          b.notes.emplace_back(b.console_text.size(), std::move(note));
+        }
+        if (r.end == PairEnd::counts_differ) {
           b.ends_run = true;
+          b.end_piece = i;
           break;
         }
-        start = p.end2;
       }
+      out.flush();
+      console.flush();
     } catch (...) {
       b.failure = std::current_exception();
     }

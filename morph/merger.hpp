@@ -11,29 +11,52 @@
 #include <thread>
 #include <vector>
 
+#include "morph/pair.hpp"
+#include "morph/switches.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
 
-// Tokenizes a differing pair of lines into list1 and list2 (or, when a
-// line is longer than stored_line_max, only counts its tokens) and writes
-// the merged line to out, or reports different token counts on console
-// and returns false: the run ends there.
-bool merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
-                TokenList& list2, Writer* out, Writer& console, std::size_t stored_line_max);
+// The place of a differing pair: the start scene's state before it, and
+// the numbers of both lines in their files, from 1.
+struct PairPlace {
+  BlockState before;
+  std::size_t line1 = 0, line2 = 0;
+};
+
+// Where people are told which lines do not glide: one line of standard
+// error for each pair whose walk ended early or whose token counts differ.
+struct Notes {
+  Writer* err = nullptr;  // null: no notes
+  std::string_view names[2];  // of the inputs, as given
+  // Both go to one terminal: the console is flushed before each note, so
+  // that the lines stand in the order of the events.
+  bool interleave = false;
+};
+
+// What a run of the morph loop did, for its summary.
+struct MorphTally {
+  std::size_t interpolated = 0, switched = 0, kept = 0;
+  bool counts_differed = false;
+  PairPlace end;  // the pair whose counts differed
+};
 
 // Takes equal lines and differing pairs in the order of the lines and
 // writes their text to out and console in that order. Without workers, and
 // where few lines differ, each pair is merged at once. Else the lines are
 // copied into batches of a few dozen KiB that the workers merge, each into
 // text of its own, which goes to out and console batch after batch; a pair
-// whose token counts differ ends the text there, and the batches after it
-// are dropped. A pair with a line longer than stored_line_max waits for
-// all batches before it and is merged in the caller's thread, with list1
-// and list2.
+// whose token counts differ ends the text there. A pair with a line longer
+// than stored_line_max waits for all batches before it and is merged in the
+// caller's thread, with list1 and list2.
+//
+// The comparison ends at the first pair whose token counts differ. What
+// was read from there on (that pair's lines included, and what the workers
+// had not yet reached) is kept as the rest of both scenes, for the caller
+// to go on with.
 class Merger {
  public:
-  Merger(Writer* out, Writer& console, TokenList& list1, TokenList& list2,
+  Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list1, TokenList& list2,
          std::size_t stored_line_max, unsigned workers);
   ~Merger();  // drops what was not finished
   Merger(const Merger&) = delete;
@@ -44,9 +67,17 @@ class Merger {
   // pair before or at this one: what comes after that pair changes
   // nothing.
   bool equal(std::string_view text);
-  bool pair(std::string_view line1, std::string_view line2);
-  // Writes what is still held, up to the end of the run.
+  bool pair(std::string_view line1, std::string_view line2, const PairPlace& place);
+  // A line without tokens that side (0 or 1) passed over: it is not written,
+  // but belongs to the rest of that scene once the comparison has ended.
+  void passed(int side, std::string_view line);
+  // Writes what is still held, up to the end of the comparison.
   void finish();
+
+  // After finish: the tally, and, when the comparison ended at different
+  // token counts, both scenes' text from that pair on, as far as read.
+  const MorphTally& tally() const { return tally_; }
+  const std::string& rest(int side) const { return rest_[side]; }
 
  private:
   struct Batch;
@@ -60,14 +91,20 @@ class Merger {
   void take_free();
   void hand_on_oldest(std::unique_lock<std::mutex>& lock);
   void hand_on(Batch& b);
+  void keep_rest(const Batch& b, std::size_t from);
+  void took(const PairResult& r, const PairPlace& place, std::string& notes);
+  void note(std::string_view text);
   void work();
 
   Writer* out_;
   Writer& console_;
   TokenList& list1_;
   TokenList& list2_;
+  const Notes& notes_;
   std::size_t stored_line_max_;
   bool ended_ = false;  // a pair had different token counts
+  MorphTally tally_;
+  std::string rest_[2];
 
   // Bytes of the first input since the last choice, and of them those in
   // differing lines; whether pairs go to the workers now.

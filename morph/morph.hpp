@@ -1,15 +1,22 @@
 // The morph loop: two versions of a scene walked in step.
 #pragma once
 
+#include "morph/merger.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
 
 // Copies lines that are equal in both inputs to out and merges lines that
 // differ token by token, writing each pair of differing numbers a, b as
-// " (a+(b-a)*clock) ". out may be null: then the loop only reports. Every
-// interpolation and every mismatch is reported on console. Returns when an
-// input ends or a pair of lines has different token counts.
+// " (a+(b-a)*clock) ". A pair whose walk ends early (a word that differs)
+// is written as a switch at clock 0.5 of both lines' rest, or, where POV-Ray
+// takes no directive, as the start's line. out may be null: then the loop
+// only reports. Every interpolation and every mismatch is reported on
+// console; the pairs that do not glide, with their line numbers, also in
+// notes. The comparison ends when an input ends, a read fails (nothing more
+// of that pair is written) or a pair of lines has different token counts:
+// then the rest of both scenes is written line against line, equal lines
+// copied and the others switched whole. Returns the tally of the run.
 //
 // A line longer than stored_line_max bytes keeps no token list (40 bytes a
 // token, many times its text): its tokens are counted, then read again one
@@ -19,11 +26,12 @@ namespace scenetween {
 // With workers, differing pairs are merged in that many threads, a batch
 // of lines at a time, while the caller's thread reads on. The output and
 // the console are the same, but the inputs may be read past the pair that
-// ends the run: for files, not for pipes or terminals, whose reads can
-// wait for ever.
+// ends the comparison: for files, not for pipes or terminals, whose reads
+// can wait for ever.
 constexpr std::size_t default_stored_line_max = 1 << 14;
-void run_morph(SceneInput& in1, SceneInput& in2, Writer* out,
-               TokenList& list1, TokenList& list2, Writer& console,
-               std::size_t stored_line_max = default_stored_line_max, unsigned workers = 0);
+MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& list1,
+                     TokenList& list2, Writer& console, const Notes& notes = {},
+                     std::size_t stored_line_max = default_stored_line_max,
+                     unsigned workers = 0);
 
 }  // namespace scenetween

@@ -22,7 +22,7 @@ Result morph_with(unsigned workers, const std::string& a, const std::string& b,
   TokenList l1, l2;
   Result r;
   Writer out(&r.output), console(&r.console);
-  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, stored_line_max, workers);
+  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, {}, stored_line_max, workers);
   out.flush();
   console.flush();
   return r;
@@ -70,33 +70,37 @@ TEST(Morph, Scenes) {
        "54.880000 -> -60.000000 ..\n"},
       // mismatches end the line, not the run
       {"color Red\nx 1\n", "color Blue\nx 2\n",
-       "color\nx (1.000000+(2.000000-1.000000)*clock) \n",
+       "#if (clock < 0.5)\ncolor Red\n#else\ncolor Blue\n#end\n"
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
        "CANT INTERPOLATE NON NUMERICS..\n1.000000 -> 2.000000 ..\n"},
-      {"rotate 5 y\n", "rotate x y\n", "rotate\n",
+      {"rotate 5 y\n", "rotate x y\n", "#if (clock < 0.5)\nrotate 5 y\n#else\nrotate x y\n#end\n",
        "Tokens differnt type..\ntok[1]=[2]to[1]= 5 to x\n"},
-      {"x 1-2 3\n", "x 1-3 4\n", "x\n", "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"x -\n", "x .\n", "x\n", "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"x 1" + std::string(400, '0') + "\n", "x 2\n", "x\n",
+      {"x 1-2 3\n", "x 1-3 4\n", "#if (clock < 0.5)\nx 1-2 3\n#else\nx 1-3 4\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x -\n", "x .\n", "#if (clock < 0.5)\nx -\n#else\nx .\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 1" + std::string(400, '0') + "\n", "x 2\n",
+       "#if (clock < 0.5)\nx 1" + std::string(400, '0') + "\n#else\nx 2\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      // a count mismatch ends the run
-      {"a 1\nbox { <1,2,3> }\nc\n", "a 1\nbox { <1,2> }\nc\n", "a 1\n",
+      // a count mismatch ends the comparison; the rest switches line against line
+      {"a 1\nbox { <1,2,3> }\nc\n", "a 1\nbox { <1,2> }\nc\n",
+       "a 1\n#if (clock < 0.5)\nbox { <1,2,3> }\n#else\nbox { <1,2> }\n#end\nc\n",
        "Different number of tokens in (next significant) line...\n"
        " box { <1,2,3> }\n has 10 tokens..\n box { <1,2> }\n has 8 tokens..\n"},
       {"x 1\n// a\n", "x 2\n// b\ny 3\n",
-       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "x (1.000000+(2.000000-1.000000)*clock) \n#if (clock < 0.5)\n#else\ny 3\n#end\n",
        "1.000000 -> 2.000000 ..\n"
        "Different number of tokens in (next significant) line...\n"
        "  has 0 tokens..\n y 3\n has 2 tokens..\n"},
       // inputs of different lengths: the longer one's next line is reported
-      {"a 1\n", "a 1\nb 2\nc 3\n", "a 1\n",
+      {"a 1\n", "a 1\nb 2\nc 3\n",
+       "a 1\n#if (clock < 0.5)\n#else\nb 2\n#end\n#if (clock < 0.5)\n#else\nc 3\n#end\n",
        "Different number of tokens in (next significant) line...\n"
        "  has 0 tokens..\n b 2\n has 2 tokens..\n"},
-      {"a 1\nb 2\n", "a 1\n", "a 1\n",
+      {"a 1\nb 2\n", "a 1\n", "a 1\n#if (clock < 0.5)\nb 2\n#else\n#end\n",
        "Different number of tokens in (next significant) line...\n"
        " b 2\n has 2 tokens..\n  has 0 tokens..\n"},
       {"a 1\n", "a 1\n\n// end\n", "a 1\n\n", ""},
       // a differing last line of the shorter input does not end the run
-      {"a 1\n}", "a 1\n}\nbox { 1 }\n", "a 1\n}\n",
+      {"a 1\n}", "a 1\n}\nbox { 1 }\n", "a 1\n}\n#if (clock < 0.5)\n#else\nbox { 1 }\n#end\n",
        "Different number of tokens in (next significant) line...\n"
        "  has 0 tokens..\n box { 1 }\n has 4 tokens..\n"},
       {"a 1\nb 2", "a 1\nb 3\n\n// c\n",
@@ -117,7 +121,7 @@ TEST(Morph, Scenes) {
       {"a+1\n", "a+2\n", "a+ (1.000000+(2.000000-1.000000)*clock) \n",
        "Parse Warning: NULL found @ 1=43\nParse Warning: NULL found @ 1=43\n"
        "1.000000 -> 2.000000 ..\n"},
-      {"a+1\n", "ab+2\n", "\n",
+      {"a+1\n", "ab+2\n", "#if (clock < 0.5)\na+1\n#else\nab+2\n#end\n",
        "Parse Warning: NULL found @ 1=43\nParse Warning: NULL found @ 2=43\n"
        "CANT INTERPOLATE NON NUMERICS..\n"},
       // white space kept between words and numbers and inside strings
@@ -150,21 +154,24 @@ TEST(Morph, Scenes) {
        "-2.000000 -> -3.000000 ..\n-1.000000 -> -2.000000 ..\n"
        "-1.000000 -> -2.000000 ..\n"},
       // digits that are part of a name or of an exponent are not a number
-      {"pigment { color Gray20 }\n", "pigment { color Gray80 }\n", "pigment{color Gray\n",
+      {"pigment { color Gray20 }\n", "pigment { color Gray80 }\n",
+       "#if (clock < 0.5)\npigment{color Gray20}\n#else\npigment{color Gray80}\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"texture { T_Gold_1A }\n", "texture { T_Gold_3C }\n", "texture{T_Gold_\n",
+      {"texture { T_Gold_1A }\n", "texture { T_Gold_3C }\n",
+       "#if (clock < 0.5)\ntexture{T_Gold_1A}\n#else\ntexture{T_Gold_3C}\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"x <P1.x, 2>\n", "x <P2.x, 3>\n", "x<P\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x <P1.x, 2>\n", "x <P2.x, 3>\n", "#if (clock < 0.5)\nx<P1.x,2>\n#else\nx<P2.x,3>\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
       {"x Pos-0.5\n", "x Pos-0.25\n",
        "x Pos+ (-0.500000+(-0.250000--0.500000)*clock) \n",
        "-0.500000 -> -0.250000 ..\n"},
-      {"x <1.5e-01, 0, 0>\n", "x <2.5e-01, 0, 0>\n", "x<\n",
+      {"x <1.5e-01, 0, 0>\n", "x <2.5e-01, 0, 0>\n",
+       "#if (clock < 0.5)\nx<1.5e-01,0,0>\n#else\nx<2.5e-01,0,0>\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"x 5e-01\n", "x 5e-02\n", "x 5e\n", "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"x 1e+3\n", "x 1e+4\n", "x 1e+\n",
+      {"x 5e-01\n", "x 5e-02\n", "#if (clock < 0.5)\nx 5e-01\n#else\nx 5e-02\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 1e+3\n", "x 1e+4\n", "#if (clock < 0.5)\nx 1e+3\n#else\nx 1e+4\n#end\n",
        "Parse Warning: NULL found @ 4=43\nParse Warning: NULL found @ 4=43\n"
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"x 2E4\n", "x 2E5\n", "x 2E\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"x 2E4\n", "x 2E5\n", "#if (clock < 0.5)\nx 2E4\n#else\nx 2E5\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
       // a variable named e is not an exponent
       {"x e-1 2*e-1\n", "x e-3 2*e-4\n",
        "x e+ (-1.000000+(-3.000000--1.000000)*clock) 2*e+"
@@ -174,11 +181,14 @@ TEST(Morph, Scenes) {
       {"x 1/2\n", "x 1/3\n", "x 1/ (2.000000+(3.000000-2.000000)*clock) \n",
        "2.000000 -> 3.000000 ..\n"},
       // text inside a string is text: its numbers and its spacing
-      {"s \"Score 10\"\n", "s \"Score 20\"\n", "s \"Score\n",
+      {"s \"Score 10\"\n", "s \"Score 20\"\n",
+       "#if (clock < 0.5)\ns \"Score 10\"\n#else\ns \"Score 20\"\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"s \"tex1.png\"\n", "s \"tex2.png\"\n", "s \"tex\n",
+      {"s \"tex1.png\"\n", "s \"tex2.png\"\n",
+       "#if (clock < 0.5)\ns \"tex1.png\"\n#else\ns \"tex2.png\"\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      {"s \"A   B\" 1\n", "s \"A B\" 2\n", "s \"A\n", "CANT INTERPOLATE NON NUMERICS..\n"},
+      {"s \"A   B\" 1\n", "s \"A B\" 2\n",
+       "#if (clock < 0.5)\ns \"A   B\" 1\n#else\ns \"A B\" 2\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
       // an escaped quote neither opens nor closes a string
       {"s \"say \\\"hi  there\\\"\" 1\n", "s \"say \\\"hi  there\\\"\" 2\n",
        "s \"say \\\"hi  there\\\"\" (1.000000+(2.000000-1.000000)*clock) \n",
@@ -243,6 +253,85 @@ TEST(Morph, Scenes) {
 }
 
 
+// Pairs that cannot be merged all through: written as a switch at clock 0.5,
+// or, where POV-Ray takes no directive, as the start's line; and the rest of
+// both scenes after a token-count mismatch, line against line.
+TEST(Morph, Switches) {
+  const std::string cant = "CANT INTERPOLATE NON NUMERICS..\n";
+  const std::string sw = "#if (clock < 0.5)\n";
+  static const struct {
+    std::string a, b, output, console;
+  } cases[] = {
+      {"texture { T_Wood1 } rotate 30\n", "texture { T_Wood10 } rotate 40\n",
+       sw + "texture{T_Wood1}rotate 30\n#else\ntexture{T_Wood10}rotate 40\n#end\n", cant},
+      {"rotate 30*x\n", "rotate 40*y\n",
+       sw + "rotate (30.000000+(40.000000-30.000000)*clock) *x\n#else\n"
+            "rotate (30.000000+(40.000000-30.000000)*clock) *y\n#end\n",
+       "Parse Warning: NULL found @ 9=42\nParse Warning: NULL found @ 9=42\n"
+       "30.000000 -> 40.000000 ..\n" + cant},
+      {"rotate 5 scale 2\n", "rotate x scale 3\n",
+       sw + "rotate 5 scale 2\n#else\nrotate x scale 3\n#end\n",
+       "Tokens differnt type..\ntok[1]=[2]to[1]= 5 to x\n"},
+      // each branch follows its own string state
+      {"t \"A\" \"B  C\"\n", "t A \"B  C\"\n", sw + "t \"A\" \"B  C\"\n#else\nt A \"B  C\"\n#end\n",
+       cant},
+      // a line of a block directive: the start's line alone
+      {"#while (On)\n", "#while (Off)\n", "#while(On)\n", cant},
+      {"# else pigment { Red }\n", "# else pigment { Blue }\n", "# else pigment{Red}\n", cant},
+      // inside a multi-line array initializer, and on a one-line one
+      {"#declare A = array[2] {\n  T_Stone1,\n  T_Stone2 }\nx T_Stone1\n",
+       "#declare A = array[2] {\n  T_Stone3,\n  T_Stone4 }\nx T_Stone3\n",
+       "#declare A = array[2] {\nT_Stone1,\nT_Stone2}\n" + sw + "x T_Stone1\n#else\nx T_Stone3\n#end\n",
+       cant + cant + cant},
+      {"#declare A = array[2] { T_Stone1, 2 }\n", "#declare A = array[2] { T_Stone3, 2 }\n",
+       sw + "#declare A=array[2]{T_Stone1,2}\n#else\n#declare A=array[2]{T_Stone3,2}\n#end\n",
+       cant},
+      // in the arguments of a macro call that spans lines, and on its first line
+      {"object { F(1, Red,\n  Red, 2) }\nc Red\n", "object { F(1, Blue,\n  Blue, 2) }\nc Blue\n",
+       "object{F(1,Red,\nRed,2)}\n" + sw + "c Red\n#else\nc Blue\n#end\n", cant + cant + cant},
+      // a count mismatch: the rest of both scenes line against line
+      {"x 1\npigment { color White }\nsphere { 0, 1 }\nbox { 1 }\n",
+       "x 2\npigment { color Gray20 }\nsphere { 0, 2 }\nbox { 1 }\n",
+       "x (1.000000+(2.000000-1.000000)*clock) \n" + sw + "pigment { color White }\n#else\n"
+       "pigment { color Gray20 }\n#end\n" + sw + "sphere { 0, 1 }\n#else\nsphere { 0, 2 }\n#end\n"
+       "box { 1 }\n",
+       "1.000000 -> 2.000000 ..\nDifferent number of tokens in (next significant) line...\n"
+       " pigment { color White }\n has 5 tokens..\n pigment { color Gray20 }\n has 6 tokens..\n"},
+      // an inserted line: every later pair switches, passed-over lines too
+      {"x 1\ny 2\n// a\nz 3", "x 1\nw 0 0\ny 2\nz 3",
+       "x 1\n" + sw + "y 2\n#else\nw 0 0\n#end\n" + sw + "// a\n#else\ny 2\n#end\nz 3",
+       "Different number of tokens in (next significant) line...\n y 2\n has 2 tokens..\n"
+       " w 0 0\n has 3 tokens..\n"},
+      // after the mismatch, directives and open brackets keep the start's line
+      {"a 1\n#while (I < 3)\n  f(1,\n  2)\n#end\n", "a 1 2\n#while (I < 4)\n  f(1,\n  3)\n# end\n",
+       "#if (clock < 0.5)\na 1\n#else\na 1 2\n#end\n#while (I < 3)\n  f(1,\n  2)\n#end\n",
+       "Different number of tokens in (next significant) line...\n a 1\n has 2 tokens..\n"
+       " a 1 2\n has 3 tokens..\n"},
+      // the longer input's tail against nothing
+      {"a 1\nb 2\n", "a 1\n", "a 1\n" + sw + "b 2\n#else\n#end\n",
+       "Different number of tokens in (next significant) line...\n b 2\n has 2 tokens..\n"
+       "  has 0 tokens..\n"},
+      // every decimal of the tokens is kept in the expression
+      {"v 0.0000019787 007.25 -0 .5\n", "v -0.0000019787 0.1234567 2 123456789012345678901\n",
+       "v (0.0000019787+(-0.0000019787-0.0000019787)*clock) "
+       " (7.250000+(0.1234567-7.250000)*clock) "
+       "+ (0.000000+(2.000000-0.000000)*clock) "
+       " (0.500000+(123456789012345678901.000000-0.500000)*clock) \n",
+       "0.000002 -> -0.000002 ..\n7.250000 -> 0.123457 ..\n0.000000 -> 2.000000 ..\n"
+       "0.500000 -> 123456789012345683968.000000 ..\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+      Result r = morph(c.a, c.b, true, 1 << 18, 1 << 20, stored);
+      EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b << "stored up to " << stored;
+      EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b << "stored up to " << stored;
+      EXPECT_EQ(morph(c.a, c.b, false, 1 << 18, 1 << 20, stored).console, c.console) << c.a;
+    }
+    Result small = morph(c.a, c.b, true, 5, 3);
+    EXPECT_EQ(small.output, c.output) << c.a << " small buffers";
+  }
+}
+
 std::string times(const std::string& s, int n) {
   std::string r;
   for (int i = 0; i < n; ++i) r += s;
@@ -265,9 +354,12 @@ TEST(Morph, LongLines) {
       {times("<1,2>, ", n) + "a+b // c\n", times("<1,3>, ", n) + "a+b // d\n",
        times("<1," + expr_2_3 + ">,", n) + "a+b\n",
        warning + warning + times("2.000000 -> 3.000000 ..\n", n)},
-      {times("<1,1>, ", n) + "x\n", times("<1,1>, ", n) + "5\n", times("<1,1>,", n) + "\n",
+      {times("<1,1>, ", n) + "x\n", times("<1,1>, ", n) + "5\n",
+       "#if (clock < 0.5)\n" + times("<1,1>,", n) + "x\n#else\n" + times("<1,1>,", n) + "5\n#end\n",
        "Tokens differnt type..\ntok[" + std::to_string(6 * n) + "]=[1]to[2]= x to 5\n"},
-      {"a\n" + times("<1,2>, ", n) + "\ny 1\n", "a\n" + times("<1,2>, ", n) + "3\ny 2\n", "a\n",
+      {"a\n" + times("<1,2>, ", n) + "\ny 1\n", "a\n" + times("<1,2>, ", n) + "3\ny 2\n",
+       "a\n#if (clock < 0.5)\n" + times("<1,2>, ", n) + "\n#else\n" + times("<1,2>, ", n) +
+           "3\n#end\n#if (clock < 0.5)\ny 1\n#else\ny 2\n#end\n",
        "Different number of tokens in (next significant) line...\n " + times("<1,2>, ", n) +
            "\n has " + std::to_string(6 * n) + " tokens..\n " + times("<1,2>, ", n) + "3\n has " +
            std::to_string(6 * n + 1) + " tokens..\n"},

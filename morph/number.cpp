@@ -4,6 +4,7 @@
 // Integers too wide for 128 bits take a slow exact path.
 #include "morph/number.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -146,6 +147,26 @@ std::size_t format_number(double v, char* out) {
     frac /= 10;
   }
   return static_cast<std::size_t>(p + 6 - out);
+}
+
+bool exact_number(std::string_view text, ExactNumber& n) {
+  if (!is_decimal(text)) return false;
+  std::string_view t = text;
+  bool negative = t[0] == '-';
+  if (negative) t.remove_prefix(1);
+  std::size_t point = t.find('.');
+  std::string_view whole = t.substr(0, point);
+  std::string_view decimals = point == t.npos ? std::string_view() : t.substr(point + 1);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  // A double reaches 1.8e308: only a longer whole part can lie beyond it.
+  double value;
+  if (whole.size() > 300 && !parse_number(text, value)) return false;
+  bool zero = whole.empty() && decimals.find_first_not_of('0') == decimals.npos;
+  n.minus = negative && !zero;
+  n.whole = whole.empty() ? std::string_view("0") : whole;
+  n.decimals = decimals;
+  n.zeros = decimals.size() < 6 ? 6 - decimals.size() : 0;
+  return true;
 }
 
 std::size_t detail::format_parsed(std::string_view text, char* out) {

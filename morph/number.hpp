@@ -186,4 +186,22 @@ std::size_t format_parsed(std::string_view text, char* out);
   return std::string_view(buf, format_token_number(text, buf));
 }
 
+// The number of a Number token as an expression writes it, exactly as the
+// token has it: a minus when the token has one and the value is not zero,
+// the whole digits without leading zeros ("0" when there are none), a point
+// and every decimal of the token, padded with zeros to six. The parts point
+// into the token's text.
+struct ExactNumber {
+  bool minus = false;
+  std::string_view whole, decimals;
+  std::size_t zeros = 0;  // after the decimals
+
+  std::size_t size() const { return minus + whole.size() + 1 + decimals.size() + zeros; }
+};
+
+// Splits a Number token's text into its ExactNumber; false when the text is
+// no decimal number or its value lies beyond the range of a double, as
+// parse_number refuses it.
+bool exact_number(std::string_view text, ExactNumber& n);
+
 }  // namespace scenetween

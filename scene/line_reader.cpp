@@ -45,8 +45,14 @@ std::size_t drop_nul(char* buf, std::size_t len) {
 }  // namespace
 
 long FileSource::read(char* buf, std::size_t n) {
+  if (failed_) return -1;
   std::size_t got = std::fread(buf, 1, n, file_);
-  if (got == 0 && std::ferror(file_)) return -1;
+  // fread stops at an error as at the end: the bytes before it count, and
+  // the error is told at the next call, without reading on past it.
+  if (got < n && std::ferror(file_)) {
+    failed_ = true;
+    if (got == 0) return -1;
+  }
   return static_cast<long>(got);
 }
 
@@ -153,8 +159,10 @@ SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size) {
   std::size_t len = start + static_cast<std::size_t>(n);
   held_cr_ = false;
   if (n == 0) {
-    // A carriage return held back from the last chunk stands alone.
-    c.eof = !c.error && len == 0;
+    // A carriage return held back from the last chunk stands alone. The
+    // source is not read again: a terminal gives its end once (Ctrl+D),
+    // and a second read would wait for more typing.
+    c.eof = !c.error;
     c.size = len;
     return c;
   }
@@ -293,6 +301,19 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
     if (nl) break;
   }
   line.text = line.storage;
+}
+
+std::string_view read_scene_piece(SceneInput& in) {
+  while (in.pos_ == in.end_) {
+    if (in.ended()) return {};
+    in.refill();
+  }
+  const char* p = in.buf_.data() + in.pos_;
+  std::size_t avail = in.end_ - in.pos_;
+  auto* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
+  std::size_t take = nl ? static_cast<std::size_t>(nl - p) + 1 : avail;
+  in.pos_ += take;
+  return std::string_view(p, take);
 }
 
 std::string_view take_same_lines(SceneInput& a, SceneInput& b) {

@@ -16,10 +16,12 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   // Reads up to n bytes into buf: the count, 0 at the end, -1 on error.
+  // Not called again once it has given 0 or -1.
   virtual long read(char* buf, std::size_t n) = 0;
 };
 
-// Reads an open file with fread. The file stays owned by the caller.
+// Reads an open file with fread. The file stays owned by the caller. Once
+// a read has failed, every later one fails too.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {}
@@ -27,6 +29,7 @@ class FileSource : public ByteSource {
 
  private:
   std::FILE* file_;
+  bool failed_ = false;
 };
 
 // Reads a string, at most chunk bytes a call (to test buffer edges).
@@ -80,6 +83,13 @@ class SceneInput {
   class Converter;
   class Background;
   friend void read_scene_line(SceneInput& in, SceneLine& line);
+
+// The next text of in up to and including a line feed, or as much of a
+// longer line as the buffer holds, so that a line of any length is read in
+// pieces of bounded size. Valid until the next read from in; empty only
+// once in.ended().
+std::string_view read_scene_piece(SceneInput& in);
+  friend std::string_view read_scene_piece(SceneInput& in);
   friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
 
@@ -97,6 +107,12 @@ class SceneInput {
 // input the line is empty (or holds a last line without line feed) and
 // in.eof() is set; a read error keeps what was read and sets in.error().
 void read_scene_line(SceneInput& in, SceneLine& line);
+
+// The next text of in up to and including a line feed, or as much of a
+// longer line as the buffer holds, so that a line of any length is read in
+// pieces of bounded size. Valid until the next read from in; empty only
+// once in.ended().
+std::string_view read_scene_piece(SceneInput& in);
 
 // Takes the whole lines that stand byte for byte the same at the heads of
 // both inputs, as far as both have read, without reading more; returns

@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,6 +126,28 @@ TEST_P(LineReader, LineLongerThanBufferIsWhole) {
             longline + "\n|b\n||$");
 }
 
+// A line of any length comes in pieces no longer than the buffer, each
+// piece up to a line feed or the buffer's end.
+TEST_P(LineReader, PiecesOfLongLines) {
+  const std::string longline(10000, 'x');
+  StringSource source("ab\n" + longline + "\r\nc", 77);
+  SceneInput in(source, 100);
+  start(in);
+  std::string got;
+  for (int calls = 0; calls < 1000; ++calls) {
+    std::string_view piece = read_scene_piece(in);
+    if (piece.empty()) break;
+    EXPECT_LE(piece.size(), 100u);
+    EXPECT_EQ(piece.find('\n'), piece.back() == '\n' ? piece.size() - 1 : piece.npos);
+    got += std::string(piece) + "|";
+  }
+  EXPECT_TRUE(in.eof());
+  std::string joined = got;
+  std::erase(joined, '|');
+  EXPECT_EQ(joined, "ab\n" + longline + "\nc");
+  EXPECT_EQ(got.substr(0, 4), "ab\n|");
+}
+
 // A source that gives its text, then fails.
 class FailingSource : public StringSource {
  public:
@@ -164,6 +190,94 @@ TEST_P(LineReader, ReadErrorAfterManyReads) {
         EXPECT_EQ(read_all(source, buffer), c.lines) << c.text << chunk << buffer;
       }
 }
+
+// Gives the first fail_at bytes of text, at most chunk a read, then ends
+// with result (-1, a read error, or 0, the end); counts the reads after.
+class FaultySource : public ByteSource {
+ public:
+  FaultySource(std::string text, std::size_t fail_at, std::size_t chunk, long result)
+      : text_(std::move(text)), fail_at_(fail_at), chunk_(chunk), result_(result) {}
+  long read(char* buf, std::size_t n) override {
+    if (ended_) {
+      ++reads_after_end;
+      return result_;
+    }
+    std::size_t take = std::min({n, chunk_, fail_at_ - pos_});
+    if (take == 0) {
+      ended_ = true;
+      return result_;
+    }
+    std::memcpy(buf, text_.data() + pos_, take);
+    pos_ += take;
+    return static_cast<long>(take);
+  }
+  int reads_after_end = 0;
+
+ private:
+  std::string text_;
+  std::size_t fail_at_, chunk_;
+  long result_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+// A read that fails after any byte reads as the end at that byte would,
+// but as an error, never as the end; and neither an error nor the end is
+// read past (a terminal gives its end once, and reads on would wait).
+TEST_P(LineReader, ReadFailingAfterAnyByte) {
+  const std::string text = std::string("\xEF\xBB\xBF" "ab\r\ncd\r\n\r\nef\0g\rh\n\ri\x1a" "jk\n", 26);
+  for (long result : {-1L, 0L})
+    for (std::size_t at = 0; at <= text.size(); ++at)
+      for (std::size_t chunk : {1, 3, 1 << 20})
+        for (std::size_t buffer : {2, 5, 1 << 18}) {
+          std::string prefix = text.substr(0, at);
+          std::string expected = read_all(prefix, chunk, buffer);
+          // Up to a 0x1A, which ends the input before the failing read.
+          if (result < 0 && prefix.find('\x1a') == prefix.npos) expected.back() = '!';
+          FaultySource source(text, at, chunk, result);
+          EXPECT_EQ(read_all(source, buffer), expected) << at << " " << chunk << " " << buffer;
+          EXPECT_EQ(source.reads_after_end, 0) << at << " " << chunk << " " << buffer;
+        }
+}
+
+#if defined(__GLIBC__)
+// A stream whose reads give fail_at bytes, fail once, then give the rest.
+struct FlakyCookie {
+  std::string text;
+  std::size_t fail_at, pos = 0;
+  bool failed = false;
+};
+
+ssize_t flaky_read(void* cookie, char* buf, std::size_t n) {
+  auto* c = static_cast<FlakyCookie*>(cookie);
+  if (c->pos == c->fail_at && !c->failed) {
+    c->failed = true;
+    errno = EIO;
+    return -1;
+  }
+  std::size_t end = c->pos < c->fail_at ? c->fail_at : c->text.size();
+  std::size_t take = std::min(n, end - c->pos);
+  std::memcpy(buf, c->text.data() + c->pos, take);
+  c->pos += take;
+  return static_cast<ssize_t>(take);
+}
+
+// fread gives the bytes before an error as a short count: the error must
+// not be lost, nor what a later read gives be taken as the text after it.
+TEST_P(LineReader, FileReadErrorAfterSomeBytes) {
+  const std::string text = "ab\ncd\nef\n";
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    FlakyCookie cookie{text, at};
+    std::FILE* f = fopencookie(&cookie, "rb", {flaky_read, nullptr, nullptr, nullptr});
+    ASSERT_NE(f, nullptr);
+    FileSource source(f);
+    std::string expected = read_all(text.substr(0, at), 1 << 20, 1 << 16);
+    expected.back() = '!';
+    EXPECT_EQ(read_all(source, 1 << 16), expected) << at;
+    std::fclose(f);
+  }
+}
+#endif
 
 // Gives line feeds for ever, and counts them.
 class EndlessSource : public ByteSource {

@@ -17,6 +17,7 @@ std::string tokens_of(std::string_view text, std::string* console_text) {
     if (i) got += ' ';
     got += std::to_string(list.tokens[i].cls) + ":" + std::string(list.tokens[i].text);
   }
+  console.flush();
   return got;
 }
 
@@ -32,6 +33,7 @@ std::string cursor_tokens_of(std::string_view text, std::string* console_text) {
     got += std::to_string(t.cls) + ":" + std::string(t.text);
     if (i + 1 > n) got += " (past the count)";
   }
+  console.flush();
   return got;
 }
 

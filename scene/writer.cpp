@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -13,13 +12,15 @@ namespace scenetween {
 
 // The writing thread and its buffers: full ones queued in order, written
 // ones free to be filled again. The caller holds one more, the one it
-// fills, so the set stays fixed.
+// fills, so the set stays fixed, and handing a buffer over or back
+// allocates nothing: a flush cannot run out of memory.
 class Writer::Background {
  public:
   static constexpr std::size_t buffers = 4;
   static constexpr std::size_t buffer_size = 1 << 18;
 
   Background(std::FILE* file, std::size_t size) : file_(file) {
+    free_.reserve(buffers);
     for (std::size_t i = 1; i < buffers; ++i) free_.emplace_back(size);
     thread_ = std::thread([this] { write_loop(); });
   }
@@ -36,7 +37,10 @@ class Writer::Background {
   // buffer, waiting for one if need be.
   void hand_over(std::vector<char>& buf, std::size_t n) {
     std::unique_lock lock(mutex_);
-    queue_.emplace_back(std::move(buf), n);
+    Queued& q = queue_[(head_ + queued_) % buffers];
+    q.buf = std::move(buf);
+    q.n = n;
+    ++queued_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return !free_.empty(); });
     buf = std::move(free_.back());
@@ -54,10 +58,13 @@ class Writer::Background {
   void write_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      auto [buf, n] = std::move(queue_.front());
-      queue_.pop_front();
+      changed_.wait(lock, [this] { return stop_ || queued_ > 0; });
+      if (queued_ == 0) return;
+      Queued& q = queue_[head_];
+      head_ = (head_ + 1) % buffers;
+      --queued_;
+      std::vector<char> buf = std::move(q.buf);
+      std::size_t n = q.n;
       bool failed = failed_;
       lock.unlock();
       if (!failed && std::fwrite(buf.data(), 1, n, file_) != n) failed = true;
@@ -68,11 +75,17 @@ class Writer::Background {
     }
   }
 
+  struct Queued {
+    std::vector<char> buf;
+    std::size_t n = 0;
+  };
+
   std::FILE* file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::pair<std::vector<char>, std::size_t>> queue_;
-  std::vector<std::vector<char>> free_;
+  Queued queue_[buffers];  // a ring: queued_ buffers from head_ on
+  std::size_t head_ = 0, queued_ = 0;
+  std::vector<std::vector<char>> free_;  // room for all, reserved
   bool failed_ = false;
   bool stop_ = false;
   std::thread thread_;
@@ -83,7 +96,7 @@ Writer::Writer(std::FILE* file, std::size_t buffer_size)
 
 Writer::Writer(std::string* text) : text_(text), buf_(8192), cap_(buf_.size()) {}
 
-Writer::~Writer() { flush(); }
+Writer::~Writer() = default;
 
 void Writer::write_in_background() {
   if (!file_ || background_) return;

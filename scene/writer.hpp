@@ -30,13 +30,15 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
 }
 
 // Collects text in a large buffer and hands it on in big writes, to a file
-// or (for tests) to a string. A failed write is remembered; later writes
-// are dropped.
+// or to a string. A failed write is remembered; later writes are dropped.
+// Text is written out by flush, never by the destructor, which only waits
+// for what was handed to the writing thread: appending to a string can
+// run out of memory, and a destructor must not throw.
 class Writer {
  public:
   explicit Writer(std::FILE* file, std::size_t buffer_size = 1 << 16);
   explicit Writer(std::string* text);
-  ~Writer();
+  ~Writer();  // drops text not flushed
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 

@@ -37,6 +37,7 @@ TEST(Writer, BackgroundKeepsOrder) {
   {
     Writer w(&expected);
     write_all(w);
+    w.flush();
   }
   std::FILE* f = std::tmpfile();
   if (!f) GTEST_SKIP() << "no temporary file";
@@ -46,9 +47,23 @@ TEST(Writer, BackgroundKeepsOrder) {
     write_all(w);
     EXPECT_TRUE(w.flush());
     w.put("after the flush\n");
+    EXPECT_TRUE(w.flush());
   }
   EXPECT_EQ(read_back(f), expected + "after the flush\n");
   std::fclose(f);
+}
+
+// Only flush writes: the destructor, which must not throw, appends
+// nothing (appending to a string can run out of memory).
+TEST(Writer, DestructorDropsWhatWasNotFlushed) {
+  std::string text;
+  {
+    Writer w(&text);
+    w.put("kept\n");
+    EXPECT_TRUE(w.flush());
+    w.put("dropped\n");
+  }
+  EXPECT_EQ(text, "kept\n");
 }
 
 TEST(Writer, BackgroundReportsFailedWrite) {

@@ -83,7 +83,8 @@ const Row input_rows[] = {
     {"OnlyNul",
      [](const TempDir& d) {
        return pair(d, std::string(1 << 20, '\0'), x1,
-                   {counts_differ + "  has 0 tokens..\n x 1\n has 2 tokens..\n", ""});
+                   {counts_differ + "  has 0 tokens..\n x 1\n has 2 tokens..\n",
+                    "#if (clock < 0.5)\n#else\nx 1\n#end\n"});
      }},
     {"OnlyCarriageReturns",
      [](const TempDir& d) {
@@ -91,12 +92,13 @@ const Row input_rows[] = {
        return pair(d, crs, x1,
                    {warnings(0, 10000, 13) + counts_differ + " " + crs +
                         " has 1 tokens..\n x 1\n has 2 tokens..\n",
-                    ""});
+                    "#if (clock < 0.5)\n" + crs + "\n#else\nx 1\n#end\n"});
      }},
     {"OnlyEndOfFileBytes",
      [](const TempDir& d) {
        return pair(d, x1, std::string(1 << 20, '\x1a'),
-                   {counts_differ + " x 1\n has 2 tokens..\n  has 0 tokens..\n", ""});
+                   {counts_differ + " x 1\n has 2 tokens..\n  has 0 tokens..\n",
+                    "#if (clock < 0.5)\nx 1\n#else\n#end\n"});
      }},
     {"LineOf200MB",
      [](const TempDir& d) {
@@ -136,17 +138,19 @@ const Row input_rows[] = {
      }},
     {"StartMuchLonger",
      [](const TempDir& d) {
-       std::string tail;
+       std::string tail, switched;
        for (int i = 0; i < 100000; ++i) tail += "y 2\n";
+       for (int i = 0; i < 100000; ++i) switched += "#if (clock < 0.5)\ny 2\n#else\n#end\n";
        return pair(d, x1 + tail, x1,
-                   {counts_differ + " y 2\n has 2 tokens..\n  has 0 tokens..\n", x1});
+                   {counts_differ + " y 2\n has 2 tokens..\n  has 0 tokens..\n", x1 + switched});
      }},
     {"EndMuchLonger",
      [](const TempDir& d) {
-       std::string tail;
+       std::string tail, switched;
        for (int i = 0; i < 100000; ++i) tail += "y 2\n";
+       for (int i = 0; i < 100000; ++i) switched += "#if (clock < 0.5)\n#else\ny 2\n#end\n";
        return pair(d, x1, x1 + tail,
-                   {counts_differ + "  has 0 tokens..\n y 2\n has 2 tokens..\n", x1});
+                   {counts_differ + "  has 0 tokens..\n y 2\n has 2 tokens..\n", x1 + switched});
      }},
 };
 
@@ -176,6 +180,59 @@ TEST_P(BadInput, ReportedAndInputsKept) {
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, ::testing::ValuesIn(input_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An input that opens but cannot be read is no empty scene: the run stops
+// at the read that failed, without writing anything of that pair, and
+// says so; the output written before stays. /proc/self/mem fails with EIO
+// at its first page, which is never mapped.
+TEST(ReadErrors, ReportedAndOutputKept) {
+  if (testing::windows_tool()) GTEST_SKIP() << "a Linux file";
+  const char* const mem = "/proc/self/mem";
+  {
+    std::ifstream probe(mem, std::ios::binary);
+    char c;
+    if (!probe || probe.read(&c, 1)) GTEST_SKIP() << mem << " does not fail to read here";
+  }
+  TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  const std::string reading = "reading /proc/self/mem..FAILED!\n";
+  static const struct {
+    std::string list, answers, console;
+  } rows[] = {
+      {"a.pov /proc/self/mem o.pov", "",
+       "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening /proc/self/mem..Ok..\n"
+       "opening o.pov..for outputOk..\n" + reading + "Done..\n"},
+      {"/proc/self/mem a.pov o.pov", "",
+       "opening list.txt..\nOk..\nopening /proc/self/mem..Ok..\nopening a.pov..Ok..\n"
+       "opening o.pov..for outputOk..\n" + reading + "Done..\n"},
+      {"/proc/self/mem /proc/self/mem o.pov", "",
+       "opening list.txt..\nOk..\nopening /proc/self/mem..Ok..\nopening /proc/self/mem..Ok..\n"
+       "opening o.pov..for outputOk..\n" + reading + reading + "Done..\n"},
+      // no output: only the report
+      {"", "a.pov\n/proc/self/mem\n\n",
+       "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> "
+       "opening a.pov..Ok..\nopening /proc/self/mem..Ok..\n" + reading + "Done..\n"},
+  };
+  for (const auto& row : rows) {
+    std::filesystem::remove(dir.file("o.pov"));
+    std::vector<std::string> args;
+    if (!row.list.empty()) {
+      dir.write("list.txt", row.list);
+      args.push_back("list.txt");
+    }
+    Outcome r = testing::run_tool(args, dir.path(), row.answers);
+    EXPECT_EQ(r.status, 1) << row.list;
+    EXPECT_EQ(r.output, row.console) << row.list;
+    if (!row.list.empty()) {
+      EXPECT_EQ(dir.read("o.pov"), "") << row.list;
+    }
+  }
+  EXPECT_EQ(dir.read("a.pov"), "x 1\n");
+}
+
+// The longest name the tool under test reads: PATH_MAX on Linux; on
+// Windows 32,767 UTF-16 units, as UTF-8 up to three bytes each.
+std::size_t name_max() { return testing::windows_tool() ? 3 * 32767 : 4096; }
+
 // Names: in a list file or typed at the prompts.
 TEST(BadNames, ListFilesAndAnswers) {
   TempDir dir;
@@ -184,6 +241,10 @@ TEST(BadNames, ListFilesAndAnswers) {
   const std::string prompts =
       "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> ";
   const std::string long_name(4000, 'n');
+  const std::string longest_name(name_max(), 'n');
+  const std::string too_long(name_max() + 5000, 'q');
+  const std::string opened_ab =
+      "opening a.pov..Ok..\nopening b.pov..Ok..\n1.000000 -> 2.000000 ..\nDone..\n";
   static const struct {
     const char* name;
     std::string list;  // the list file, if any
@@ -199,8 +260,17 @@ TEST(BadNames, ListFilesAndAnswers) {
       {"long output name", "a.pov b.pov " + long_name, "",
        "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\nopening " +
            long_name + "..for outputFAILED!\n"},
-      {"long answer", "", std::string(10000, 'q') + "\nb.pov\n\n",
-       prompts + "opening " + std::string(10000, 'q') + "..FAILED!\n"},
+      // A name no system opens is not read whole: a list word is refused,
+      // an answer is cut at the longest name and fails to open.
+      {"list word of the longest name", longest_name + " b.pov o.pov", "",
+       "opening list.txt..\nOk..\nopening " + longest_name + "..FAILED!\n"},
+      {"list word longer than any name", too_long + " b.pov o.pov", "a.pov\nb.pov\n\n",
+       "opening list.txt..\nFAILED!\n" + prompts + opened_ab},
+      {"long answer", "", too_long + "\nb.pov\n\n",
+       prompts + "opening " + too_long.substr(0, name_max()) + "..FAILED!\n"},
+      // the CR that a line end takes off is no line end once cut there
+      {"long answer cut after a CR", "", std::string(name_max() - 1, 'q') + "\rzz\nb.pov\n\n",
+       prompts + "opening " + std::string(name_max() - 1, 'q') + "\r..FAILED!\n"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> args;
@@ -214,6 +284,28 @@ TEST(BadNames, ListFilesAndAnswers) {
   }
   EXPECT_EQ(dir.read("a.pov"), "x 1\n");
   EXPECT_EQ(dir.read("b.pov"), "x 2\n");
+}
+
+// However long a list file's first word, the tool holds little of it.
+TEST(BadNames, LongListWordInFlatMemory) {
+  if (testing::windows_tool()) GTEST_SKIP() << "the memory of Wine's processes";
+  TempDir dir;
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  {
+    std::ofstream list(dir.file("list.txt"), std::ios::binary);
+    const std::string block(1 << 20, 'w');
+    for (int i = 0; i < 256; ++i) list << block;
+    list << " b.pov o.pov\n";
+  }
+  Outcome r = testing::run_tool({"list.txt"}, dir.path(), "a.pov\nb.pov\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "opening list.txt..\nFAILED!\n"
+                      "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> "
+                      "opening a.pov..Ok..\nopening b.pov..Ok..\n1.000000 -> 2.000000 ..\n"
+                      "Done..\n");
+  // A word of 256 MiB, read whole, would take more than that.
+  EXPECT_LT(r.max_rss_kb, 64 * 1024);
 }
 
 TEST(BadNames, UnreadableInput) {

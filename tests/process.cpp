@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
   TempDir io;
   io.write("stdin", input);
   std::string out_path = io.file("stdout");
+  std::string err_path = io.file("stderr");
   std::string in_path = io.file("stdin");
 
   pid_t pid = fork();
@@ -49,9 +51,11 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
     setsid();  // no controlling terminal from here on
     if (chdir(cwd.c_str()) != 0) _exit(127);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
-    dup2(out, 2);
+    dup2(err, 2);
     close(out);
+    close(err);
     if (mode == Stdin::closed) {
       close(0);
     } else {
@@ -71,9 +75,12 @@ Outcome run_program(const std::vector<std::string>& command, const std::string& 
   }
   Outcome r;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.max_rss_kb = usage.ru_maxrss;
   r.output = io.read("stdout");
+  r.errors = io.read("stderr");
   return r;
 }
 
@@ -120,11 +127,13 @@ Outcome run_tool(const std::vector<std::string>& args, const std::string& cwd,
   command.insert(command.end(), args.begin(), args.end());
   Outcome r = run_program(command, cwd, input, mode, user);
   if (windows_tool()) {  // the console in text mode: CR LF line ends
-    std::string lf;
-    for (std::size_t i = 0; i < r.output.size(); ++i)
-      if (!(r.output[i] == '\r' && i + 1 < r.output.size() && r.output[i + 1] == '\n'))
-        lf += r.output[i];
-    r.output = lf;
+    for (std::string* text : {&r.output, &r.errors}) {
+      std::string lf;
+      for (std::size_t i = 0; i < text->size(); ++i)
+        if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
+          lf += (*text)[i];
+      *text = lf;
+    }
   }
   return r;
 }

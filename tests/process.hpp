@@ -23,7 +23,9 @@ class TempDir {
 
 struct Outcome {
   int status = -1;     // exit status, or -1 if it did not exit normally
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error
+  long max_rss_kb = 0;  // the most memory it held, in KiB (at least the test's own)
 };
 
 enum class Stdin { text, closed };

@@ -28,7 +28,7 @@ std::string render(const TempDir& dir, const std::string& scene, const char* clo
       {"povray", "+I" + scene, "+O" + image, "+FP", "+W96", "+H72", "-A", "-D",
        "-P", "+K" + std::string(clock), "+WT1"},
       dir.path());
-  if (r.status != 0) return r.output.empty() ? "povray failed" : r.output;
+  if (r.status != 0) return r.output + r.errors + "povray failed";
   return "";
 }
 
@@ -86,7 +86,17 @@ Difference compare(const std::string& file_a, const std::string& file_b) {
   return d;
 }
 
-class RenderTest : public ::testing::TestWithParam<const char*> {};
+// A pair of scenes, as start.pov and end.pov after the prefix. Pairs whose
+// edits no number can carry switch at clock 0.5 instead; where a line
+// stands where POV-Ray takes no directive, clock 1 keeps the start's line,
+// and kept names the scene that clock 1 shows then.
+struct Pair {
+  const char* prefix;
+  bool switches = false;
+  const char* kept = nullptr;
+};
+
+class RenderTest : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
   if (!have_povray()) {
@@ -95,20 +105,26 @@ TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
     GTEST_SKIP() << "povray is not installed";
   }
   TempDir dir;
-  const std::string name = GetParam();
-  const std::string from = std::string(SOURCE_DIR) + "/" + name;
+  const Pair pair = GetParam();
+  const std::string from = std::string(SOURCE_DIR) + "/" + pair.prefix;
   std::filesystem::copy_file(from + "start.pov", dir.file("start.pov"));
   std::filesystem::copy_file(from + "end.pov", dir.file("end.pov"));
+  if (pair.kept) std::filesystem::copy_file(from + pair.kept, dir.file("kept.pov"));
   dir.write("list.txt", "start.pov end.pov morph.pov\n");
 
   Outcome morph = testing::run_tool({"list.txt"}, dir.path());
   ASSERT_EQ(morph.status, 1);
-  ASSERT_EQ(morph.output.find("CANT"), std::string::npos) << morph.output;
-  ASSERT_EQ(morph.output.find("Tokens count differ"), std::string::npos) << morph.output;
-  ASSERT_NE(morph.output.find(" -> "), std::string::npos) << "nothing interpolated";
+  if (!pair.switches) {
+    ASSERT_EQ(morph.output.find("CANT"), std::string::npos) << morph.output;
+    ASSERT_EQ(morph.output.find("Different number"), std::string::npos) << morph.output;
+    ASSERT_NE(morph.output.find(" -> "), std::string::npos) << "nothing interpolated";
+  } else {
+    ASSERT_NE(dir.read("morph.pov").find("#if (clock < 0.5)"), std::string::npos)
+        << "nothing switches";
+  }
 
   ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
-  ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
+  ASSERT_EQ(render(dir, pair.kept ? "kept.pov" : "end.pov", "1", "end.ppm"), "");
   ASSERT_EQ(render(dir, "morph.pov", "0", "morph0.ppm"), "") << dir.read("morph.pov");
   ASSERT_EQ(render(dir, "morph.pov", "1", "morph1.ppm"), "") << dir.read("morph.pov");
   const std::string end = dir.read("end.ppm");
@@ -130,12 +146,16 @@ TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
-                         ::testing::Values("examples/", "tests/scenes/room_",
-                                           "tests/scenes/csg_", "tests/scenes/declares_",
-                                           "tests/scenes/mesh_", "tests/scenes/tail_",
-                                           "tests/scenes/words_", "tests/scenes/names_"),
+                         ::testing::Values(Pair{"examples/"}, Pair{"tests/scenes/room_"},
+                                           Pair{"tests/scenes/csg_"}, Pair{"tests/scenes/declares_"},
+                                           Pair{"tests/scenes/mesh_"}, Pair{"tests/scenes/tail_"},
+                                           Pair{"tests/scenes/words_"}, Pair{"tests/scenes/names_"},
+                                           Pair{"tests/scenes/textures_", true},
+                                           Pair{"tests/scenes/loop_", true},
+                                           Pair{"tests/scenes/array_", true, "kept.pov"},
+                                           Pair{"tests/scenes/macro_", true, "kept.pov"}),
                          [](const auto& info) {
-                           std::string s = info.param;
+                           std::string s = info.param.prefix;
                            s = s.substr(s.rfind('/') + 1);
                            if (s.empty()) return std::string("example");
                            s.pop_back();

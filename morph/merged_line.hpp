@@ -1,0 +1,143 @@
+// The text of a merged line: tokens back to back, the expressions of the
+// differing numbers, and, where the walk of a pair ends early, a switch.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "morph/number.hpp"
+#include "scene/tokens.hpp"
+
+namespace scenetween {
+
+// Writes a merged line, keeping the white space that separates words and
+// numbers and all white space inside a quoted string. The bytes go straight
+// into the output's buffer, through a window of room. A held line stays in
+// that window (or, once it outgrows it, in a buffer of the thread's own)
+// until it is finished, so that a switch can still be put before it; a line
+// that is not held is committed whenever the window is full. Without an
+// output (null) it writes nothing.
+class MergedLine {
+ public:
+  MergedLine(Writer* out, bool held) : out_(out), held_(held) {
+    if (out_) open();
+  }
+
+  // Token t, in_string telling whether a string is open before it.
+  void token(const Token& t, bool in_string) {
+    if (!o_) return;
+    if (in_string) {
+      text(t.space);
+    } else if (!t.space.empty() && needs_space(last_class_) && needs_space(t.cls)) {
+      reserve(1);
+      *o_++ = ' ';
+    }
+    text(t.text);
+    last_class_ = t.cls;
+  }
+
+  // " (a+(b-a)*clock) ", after a "+" when the number subtracts. a and b are
+  // the tokens' texts and as_printed, bs_printed their numbers as the console
+  // prints them; where those are the tokens' own texts (most numbers), they
+  // are also what the expression writes.
+  void expression(std::string_view a, std::string_view as_printed, std::string_view b,
+                  std::string_view bs_printed, bool plus) {
+    if (!o_) return;
+    if (as_printed.data() == a.data() && bs_printed.data() == b.data()) {
+      reserve(3 * number_text_max + 16);
+      char* o = o_;
+      *o = '+';
+      o += plus;  // no branch on a sign
+      o = literal(o, " (");
+      o = copy(o, a);
+      o = literal(o, "+(");
+      o = copy(o, b);
+      *o++ = '-';
+      o = copy(o, a);
+      o_ = literal(o, ")*clock) ");
+    } else {
+      exact_expression(a, b, plus);
+    }
+    last_class_ = Blank;
+  }
+
+  // Text as it is, such as the lines of a switch.
+  void text(std::string_view s) {
+    if (!o_) return;
+    if (s.size() == 1 && o_ != lim_) {  // most tokens: a bracket, a comma
+      *o_++ = s[0];
+      return;
+    }
+    if (s.size() > window && !held_) {  // a long token goes on its own
+      out_->commit(static_cast<std::size_t>(o_ - start_));
+      out_->put(s);
+      open();
+      return;
+    }
+    reserve(s.size());
+    copy_short(o_, s.data(), s.size());
+    o_ += s.size();
+  }
+
+  // For a held line: puts the opening line of a switch before what was
+  // written, and copies what was written into prefix.
+  void open_switch(std::string& prefix);
+
+  CharClass last_class() const { return last_class_; }
+  void set_last_class(CharClass c) { last_class_ = c; }
+
+  // The line feed, and the line handed to the output.
+  void end() {
+    text("\n");
+    finish();
+  }
+  // The line handed to the output as it is.
+  void finish();
+
+ private:
+  static constexpr std::size_t window = 4096;
+
+  // Classes between which a space must stay, or two tokens would run into
+  // one name or number.
+  static bool needs_space(CharClass c) { return c == Word || c == Number || c == Other; }
+
+  template <std::size_t N>
+  static char* literal(char* o, const char (&s)[N]) {
+    std::memcpy(o, s, N - 1);
+    return o + N - 1;
+  }
+  static char* copy(char* o, std::string_view s) {
+    copy_short(o, s.data(), s.size());
+    return o + s.size();
+  }
+
+  void open() {
+    start_ = o_ = out_->room(window);
+    lim_ = o_ + window;
+    spilled_ = false;
+  }
+  // Room for n more bytes.
+  void reserve(std::size_t n) {
+    if (n <= static_cast<std::size_t>(lim_ - o_)) return;
+    if (held_) {
+      grow(n);
+    } else {
+      out_->commit(static_cast<std::size_t>(o_ - start_));
+      open();
+    }
+  }
+  void grow(std::size_t n);
+  void exact_expression(std::string_view a, std::string_view b, bool plus);
+
+  Writer* out_;
+  bool held_;
+  bool spilled_ = false;   // the held line is in the thread's buffer
+  char* start_ = nullptr;  // the line, or what is not yet committed of it
+  char* o_ = nullptr;      // null without an output
+  char* lim_ = nullptr;
+  CharClass last_class_ = Blank;  // of the last token written; Blank if none or an expression
+};
+
+}  // namespace scenetween

@@ -1,0 +1,361 @@
+// The walk of a differing pair of lines, token against token.
+#include "morph/pair.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "morph/merged_line.hpp"
+#include "morph/number.hpp"
+#include "morph/switches.hpp"
+
+namespace scenetween {
+namespace {
+
+// The tokens of a long line by index, scanned as they are asked for: any
+// index from the last one asked for back to seven before it (the rules
+// below look at most three back from one ahead).
+class LineTokens {
+ public:
+  explicit LineTokens(std::string_view text) : cursor_(text) {}
+  const Token& operator[](std::size_t k) {
+    while (read_ <= k) cursor_.next(ring_[read_++ % ring]);
+    return ring_[k % ring];
+  }
+
+ private:
+  static constexpr std::size_t ring = 8;
+  TokenCursor cursor_;
+  Token ring_[ring];
+  std::size_t read_ = 0;
+};
+
+void report_counts(const std::string_view (&lines)[2], const std::size_t (&counts)[2],
+                   Writer& console) {
+  console.put("Different number of tokens in (next significant) line...\n");
+  for (int i = 0; i < 2; ++i) {
+    console.put(' ');
+    console.put(lines[i]);
+    console.put(" has ");
+    console.put_int(static_cast<long long>(counts[i]));
+    console.put(" tokens..\n");
+  }
+}
+
+// a == b, without a library call for the short texts of tokens. Texts of
+// 8 to 16 bytes, numbers mostly, are compared without a branch on their
+// lengths, which a sign makes differ as often as not.
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
+  std::size_t n = a.size(), m = b.size();
+  if (n - 8 <= 8 && m - 8 <= 8) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(&x[0], a.data(), 8);
+    std::memcpy(&x[1], a.data() + n - 8, 8);
+    std::memcpy(&y[0], b.data(), 8);
+    std::memcpy(&y[1], b.data() + m - 8, 8);
+    return (n == m) & (((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0);
+  }
+  if (n != m) return false;
+  if (n == 1) return a[0] == b[0];
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return a == b;
+}
+
+// Classes after which a leading minus subtracts rather than negates.
+bool ends_operand(CharClass c) {
+  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
+}
+
+// A letter or '_': a character that begins or continues a name.
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The rules below read tokens by index from t, the stored tokens of a line
+// (a pointer) or LineTokens.
+
+// Whether token q is the e of an exponent: a lone e or E that runs on from
+// a number, as in 1.5e-3. A variable named e stands apart (x e-1, 2*e-1).
+template <class Tokens>
+bool exponent_mark(Tokens& t, std::size_t q) {
+  return q > 0 && t[q].cls == Word && (t[q].text == "e" || t[q].text == "E") &&
+         t[q].space.empty() && t[q - 1].cls == Number;
+}
+
+// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
+// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
+// space between: then it is not a value of its own and cannot be moved.
+// A minus after a name subtracts (Pos-0.5), so that number stands alone.
+// Looks at the tokens next to p, and for an exponent back to its number;
+// the line has count tokens.
+template <class Tokens>
+bool part_of_name_or_exponent(Tokens& t, std::size_t count, std::size_t p) {
+  if (p + 1 < count) {
+    const Token& after = t[p + 1];
+    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
+  }
+  if (p == 0 || !t[p].space.empty()) return false;
+  const Token& before = t[p - 1];
+  if (before.cls == Word && name_char(before.text.back()) && t[p].text[0] != '-') return true;
+  if (before.cls == Other && before.text == "+")  // 1e+3
+    return p >= 2 && before.space.empty() && exponent_mark(t, p - 2);
+  return exponent_mark(t, p - 1);
+}
+
+// part_of_name_or_exponent for the Numbers at p of either t1 or t2, out of
+// the walk's loop, as next_to_word lets few numbers come here.
+template <class Tokens>
+[[gnu::noinline]] bool part_of_name_or_exponent_in_either(Tokens& t1, Tokens& t2,
+                                                         std::size_t count, std::size_t p) {
+  return part_of_name_or_exponent(t1, count, p) || part_of_name_or_exponent(t2, count, p);
+}
+
+// Whether a Word or an Other token stands next to the differing Numbers at
+// p of t1 and t2 (count tokens each): only then can they be part of a name
+// or an exponent. A quick test for both sides at once: the tokens before p
+// have the same classes in both.
+template <class Tokens>
+[[gnu::always_inline]] inline bool next_to_word(Tokens& t1, Tokens& t2, std::size_t count,
+                                                std::size_t p) {
+  if (p + 1 < count && (t1[p + 1].cls == Word || t2[p + 1].cls == Word)) return true;
+  return p > 0 && (t1[p - 1].cls == Word || t1[p - 1].cls == Other);
+}
+
+// Whether a line stands inside a double-quoted string after token t, given
+// whether it did before t; before is the token ahead of t, or null. Outside
+// a string a double quote opens one, inside one it closes it, except right
+// after a backslash that is not itself escaped: then it is text (\").
+bool in_string_after(bool in_string, const Token* before, const Token& t) {
+  if (t.cls != Word || !std::memchr(t.text.data(), '"', t.text.size())) return in_string;
+  for (std::size_t i = 0; i < t.text.size(); ++i) {
+    if (t.text[i] != '"') continue;
+    // A backslash is not a Word character: an escape can stand only right
+    // before the token's first character.
+    if (in_string && i == 0 && t.space.empty() && before && before->cls == Other) {
+      std::string_view b = before->text;
+      std::size_t last = b.find_last_not_of('\\');
+      std::size_t slashes = last == std::string_view::npos ? b.size() : b.size() - last - 1;
+      if (slashes % 2 == 1) continue;
+    }
+    in_string = !in_string;
+  }
+  return in_string;
+}
+
+// Where a walk of a pair's tokens ended: at count, or at the first pair of
+// tokens it could not merge; and whether a string was open there.
+struct WalkEnd {
+  std::size_t at;
+  bool in_string;
+};
+
+// Walks the tokens of a differing pair with equal counts, writing the
+// merged tokens to merged, the messages to console and the tally to result
+// (both may be null, for a walk that only finds where it ends). Made twice:
+// for a line with a double quote, which follows the string state, and for
+// a line without one, the usual kind, in which no string opens. t1 and t2
+// are the stored tokens of both lines (plain pointers, which the bytes
+// written cannot touch, so the compiler keeps them in registers) or
+// LineTokens.
+template <bool quotes, class Tokens>
+WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine& merged,
+                    Writer* console, PairResult* result) {
+  bool in_string = false;  // before token p
+  std::size_t p = 0;
+  for (;;) {
+    // Inside a string the white space before a token is text too.
+    while (p < count && same_text(t1[p].text, t2[p].text) &&
+           (!in_string || same_text(t1[p].space, t2[p].space))) {
+      merged.token(t1[p], in_string);
+      if constexpr (quotes)
+        in_string = in_string_after(in_string, p ? &t1[p - 1] : nullptr, t1[p]);
+      ++p;
+    }
+    if (p == count) break;
+    if (t1[p].cls != t2[p].cls) {
+      if (console) {
+        console->put("Tokens differnt type..\ntok[");
+        console->put_int(static_cast<long long>(p));
+        console->put("]=[");
+        console->put_int(t1[p].cls);
+        console->put("]to[");
+        console->put_int(t2[p].cls);
+        console->put("]= ");
+        console->put(t1[p].text);
+        console->put(" to ");
+        console->put(t2[p].text);
+        console->put('\n');
+      }
+      if (result) *result = {result->end, result->interpolated, t1[p].text, t2[p].text, true,
+                             result->count1, result->count2};
+      break;
+    }
+    char a_text[number_text_max], b_text[number_text_max];
+    std::string_view as, bs;
+    if (t1[p].cls == Number && !in_string &&
+        !(next_to_word(t1, t2, count, p) && part_of_name_or_exponent_in_either(t1, t2, count, p))) {
+      as = printed_token_number(t1[p].text, a_text);
+      bs = printed_token_number(t2[p].text, b_text);
+    }
+    if (as.empty() || bs.empty()) {
+      if (console) console->put("CANT INTERPOLATE NON NUMERICS..\n");
+      if (result) *result = {result->end, result->interpolated, t1[p].text, t2[p].text, false,
+                             result->count1, result->count2};
+      break;
+    }
+    if (console) {
+      char* start = console->room(2 * number_text_max + 16);
+      char* o = start;
+      copy_short(o, as.data(), as.size());
+      o += as.size();
+      std::memcpy(o, " -> ", 4);
+      o += 4;
+      copy_short(o, bs.data(), bs.size());
+      o += bs.size();
+      std::memcpy(o, " ..\n", 4);
+      console->commit(static_cast<std::size_t>(o + 4 - start));
+    }
+    if (result) ++result->interpolated;
+    bool after_operand = p == 0 || ends_operand(t1[p - 1].cls);
+    bool plus = (t1[p].text[0] == '-') & after_operand;  // no branch on the sign
+    merged.expression(t1[p].text, as, t2[p].text, bs, plus);
+    ++p;  // a number leaves the string state as it was
+  }
+  return {p, in_string};
+}
+
+// Tokens from..count of one line, as equal tokens are written: a branch of
+// a switch, or the start's line kept.
+template <class Tokens>
+void write_rest(Tokens& t, std::size_t from, std::size_t count, bool in_string,
+                MergedLine& merged) {
+  for (std::size_t q = from; q < count; ++q) {
+    merged.token(t[q], in_string);
+    in_string = in_string_after(in_string, q ? &t[q - 1] : nullptr, t[q]);
+  }
+}
+
+// The merged text before the point where a switch's branches part.
+std::string& prefix_buffer() {
+  thread_local std::string prefix;
+  return prefix;
+}
+
+// Merges a pair whose lines have count tokens each; make(0) and make(1)
+// give the tokens of line1 and line2 from their start. A held line is
+// written whole at its end, so a switch is put before it once the walk has
+// ended early. A line too long to hold is walked once without writing, to
+// know whether it switches, then written as it is walked; the second
+// branch's merged part is walked a third time.
+template <bool quotes, class Make>
+void merge_walked(std::string_view line1, std::string_view line2, Make make, std::size_t count,
+                  Writer* out, Writer& console, const BlockState& before, bool held,
+                  PairResult& r) {
+  auto t1 = make(0), t2 = make(1);
+  if (held || !out) {
+    MergedLine merged(out, true);
+    WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r);
+    if (e.at == count) {
+      merged.end();
+      return;
+    }
+    if (!switch_allowed(before, line1, line2)) {
+      r.end = PairEnd::kept;
+      write_rest(t1, e.at, count, e.in_string, merged);
+      merged.end();
+      return;
+    }
+    r.end = PairEnd::switched;
+    std::string& prefix = prefix_buffer();
+    CharClass split = merged.last_class();
+    merged.open_switch(prefix);
+    write_rest(t1, e.at, count, e.in_string, merged);
+    merged.text("\n");
+    merged.text(switch_else);
+    merged.text(prefix);
+    merged.set_last_class(split);
+    write_rest(t2, e.at, count, e.in_string, merged);
+    merged.text("\n");
+    merged.text(switch_end);
+    merged.finish();
+    return;
+  }
+  bool switches;
+  {
+    auto d1 = make(0), d2 = make(1);
+    MergedLine nothing(nullptr, false);
+    switches = walk_tokens<quotes>(d1, d2, count, nothing, nullptr, nullptr).at < count &&
+               switch_allowed(before, line1, line2);
+  }
+  if (switches) out->put(switch_if);
+  MergedLine merged(out, false);
+  WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r);
+  if (e.at == count) {
+    merged.end();
+    return;
+  }
+  r.end = switches ? PairEnd::switched : PairEnd::kept;
+  write_rest(t1, e.at, count, e.in_string, merged);
+  merged.text("\n");
+  if (switches) {
+    merged.text(switch_else);
+    merged.set_last_class(Blank);
+    auto s1 = make(0), s2 = make(1);
+    walk_tokens<quotes>(s1, s2, count, merged, nullptr, nullptr);
+    write_rest(s2, e.at, count, e.in_string, merged);
+    merged.text("\n");
+    merged.text(switch_end);
+  }
+  merged.finish();
+}
+
+// The string state follows the first line's tokens: without a double quote
+// in that line, no string opens before the lines part.
+template <class Make>
+void merge_line(std::string_view line1, std::string_view line2, Make make, std::size_t count,
+                Writer* out, Writer& console, const BlockState& before, bool held,
+                PairResult& r) {
+  if (std::memchr(line1.data(), '"', line1.size()))
+    merge_walked<true>(line1, line2, make, count, out, console, before, held, r);
+  else
+    merge_walked<false>(line1, line2, make, count, out, console, before, held, r);
+}
+
+}  // namespace
+
+PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
+                      TokenList& list2, Writer* out, Writer& console,
+                      std::size_t stored_line_max, const BlockState& before) {
+  const std::string_view lines[2] = {line1, line2};
+  bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
+  std::size_t counts[2];
+  if (stored) {
+    counts[0] = tokenize_line(line1, list1, console);
+    counts[1] = tokenize_line(line2, list2, console);
+  } else {
+    counts[0] = count_tokens(line1, console);
+    counts[1] = count_tokens(line2, console);
+  }
+  PairResult r;
+  r.count1 = counts[0];
+  r.count2 = counts[1];
+  if (counts[0] != counts[1]) {
+    report_counts(lines, counts, console);
+    r.end = PairEnd::counts_differ;
+    return r;
+  }
+  if (stored) {
+    auto tokens = [&](int i) { return (i ? list2 : list1).tokens.data(); };
+    merge_line(line1, line2, tokens, counts[0], out, console, before, true, r);
+  } else {
+    auto tokens = [&](int i) { return LineTokens(lines[i]); };
+    merge_line(line1, line2, tokens, counts[0], out, console, before, false, r);
+  }
+  return r;
+}
+
+}  // namespace scenetween

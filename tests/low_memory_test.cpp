@@ -1,0 +1,110 @@
+// Out of memory, end to end: the tool under an address-space limit, over a
+// range of limits, must end with status 1, whole or with its message,
+// never by a signal (an exception thrown in a destructor or a thread).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/process.hpp"
+
+namespace scenetween {
+namespace {
+
+using testing::Outcome;
+using testing::TempDir;
+
+// A sanitizer reserves terabytes of shadow memory: no limit here lets the
+// tool start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+const std::string out_of_memory = "Shit mallocs failed..\nProgram Abortes..\n";
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Runs the tool on list.txt in dir with its address space limited to limit
+// KiB ("unlimited" for none), no core file; feed, if any, is a command
+// whose output is piped into the tool's standard input.
+Outcome run_limited(const TempDir& dir, const std::string& feed, const std::string& limit) {
+  std::string script = "{ ulimit -c 0; ulimit -v \"$1\" || exit 99; shift; exec \"$@\"; }";
+  if (!feed.empty()) script = feed + " | " + script;
+  std::vector<std::string> command = {"sh", "-c", script, "sh", limit};
+  for (const std::string& w : testing::tool_command()) command.push_back(w);
+  command.push_back("list.txt");
+  return testing::run_program(command, dir.path(), "", testing::Stdin::closed);
+}
+
+TEST(LowMemory, EndsWholeOrWithTheMessage) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer needs more address space than the limits here";
+  if (testing::windows_tool()) GTEST_SKIP() << "Wine needs more address space than the limits";
+  TempDir dir;
+  // Every line differs, 1.2 MB a scene: differing lines are merged in the
+  // worker threads when both scenes are files.
+  std::string a, b;
+  for (int i = 0; i < 40000; ++i) {
+    a += "sphere { <" + std::to_string(i) + ", 1, 2>, 0.5 }\n";
+    b += "sphere { <" + std::to_string(i) + ", 1, 3>, 0.75 }\n";
+  }
+  dir.write("a.pov", a);
+  dir.write("b.pov", b);
+  static const struct {
+    const char* name;
+    const char* list;
+    const char* feed;
+  } rows[] = {
+      {"files, with workers", "a.pov b.pov o.pov\n", ""},
+      {"a pipe, without workers", "a.pov /dev/stdin o.pov\n", "cat b.pov"},
+  };
+  for (const auto& row : rows) {
+    dir.write("list.txt", row.list);
+    Outcome whole = run_limited(dir, row.feed, "unlimited");
+    if (whole.status == 99) GTEST_SKIP() << "no address-space limit here: " << whole.output;
+    ASSERT_EQ(whole.status, 1) << row.name;
+    ASSERT_TRUE(ends_with(whole.output, "Done..\n")) << row.name;
+    const std::string merged = dir.read("o.pov");
+    int started = 0, ended_whole = 0, out_of_memory_runs = 0;
+    for (int mib = 4; mib <= 100; ++mib) {
+      std::string limit = std::to_string(mib * 1024);
+      std::filesystem::remove(dir.file("o.pov"));
+      Outcome r = run_limited(dir, row.feed, limit);
+      // Too little to load the program: the loader gives up (status 127).
+      if (r.status == 127 && r.output.find("opening") == std::string::npos) continue;
+      ++started;
+      std::string out = dir.read("o.pov");
+      EXPECT_EQ(r.status, 1) << row.name << ", " << limit << " KiB: " << r.output.substr(0, 300);
+      if (ends_with(r.output, "Done..\n")) {
+        ++ended_whole;
+        EXPECT_TRUE(out == merged) << row.name << ", " << limit << " KiB: output differs";
+      } else if (ends_with(r.output, out_of_memory)) {
+        ++out_of_memory_runs;
+        // What was written is the start of the output, never anything else.
+        EXPECT_TRUE(merged.compare(0, out.size(), out) == 0)
+            << row.name << ", " << limit << " KiB: not the start of the output";
+      } else {
+        ADD_FAILURE() << row.name << ", " << limit << " KiB: neither whole nor the message:\n"
+                      << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0);
+      }
+    }
+    // The range must reach from running out to enough.
+    EXPECT_GT(out_of_memory_runs, 0) << row.name;
+    EXPECT_GT(ended_whole, 0) << row.name;
+    EXPECT_GT(started, 0) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace scenetween

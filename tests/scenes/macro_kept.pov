@@ -1,0 +1,20 @@
+// What the morph of macro_start.pov into macro_end.pov shows at clock 1:
+// the end scene, but for the string among the macro's arguments, which
+// stays the start's.
+// Text around a circle, made by a macro whose arguments span lines: POV-Ray
+// takes no directive among them, so the edited string keeps the start's
+// line; the other edits move and switch.
+#version 3.7;
+#include "colors.inc"
+#include "shapes.inc"
+global_settings { assumed_gamma 1.0 }
+camera { location <0, 0, -8> look_at <0, 0, 0> }
+light_source { <0, 5, -10> color White }
+
+object { Circle_Text("timrom.ttf",
+    "SCENETWEEN", 0.8, 0, 0.1,
+    2, 1, Align_Center, -90)
+  rotate -60 * x
+  pigment { color Green }
+}
+sphere { <0, 0.5, 1>, 1 pigment { color Blue } }
