@@ -301,6 +301,7 @@ TEST_F(RunTest, PipeReadAsItsLinesCome) {
 // without writer (as an input or the list) or without reader (the output).
 // The tool is stopped once the report shows, or after ten seconds.
 TEST_F(RunTest, OpeningShownBeforeTheOpenWaits) {
+  if (testing::windows_tool()) GTEST_SKIP() << "Wine opens a named pipe without waiting";
   const std::string list_ok = "opening list.txt..\nOk..\n";
   static const struct {
     const char* pipe;
@@ -377,6 +378,59 @@ TEST_F(RunTest, TextModeInputs) {
   EXPECT_EQ(dir.read("o.pov"),
             testing::tool_lines("a 1\nb (2.000000+(3.000000-2.000000)*clock) \n"));
   EXPECT_EQ(dir.read("crlf.pov"), "a 1\r\nb 2\r\n");
+}
+
+// Standard error says where each pair that does not glide stands, by line
+// numbers that count passed-over lines and CR LF lines as lines, and sums
+// the run up; standard output stays the console.
+TEST_F(RunTest, NotesSayWhere) {
+  dir.write("a.pov", "x 1\r\n// only in a\r\ncolor Red\r\n#while (On)\r\nbox { <1,2,3> }\r\ny 1\r\n");
+  dir.write("b.pov", "x 2\ncolor Blue\n#while (Off)\nbox { <1,2> }\ny 2\n");
+  const std::string notes =
+      "scenetween: a.pov:3: b.pov:2: Red and Blue are not numbers; the line switches at "
+      "clock 0.5\n"
+      "scenetween: a.pov:4: b.pov:3: On and Off are not numbers; no switch can stand here (a "
+      "block directive, or inside brackets or an array across lines), so the start scene's "
+      "line is kept\n"
+      "scenetween: a.pov:5: b.pov:4: 10 tokens against 8; the comparison ends, and the rest of "
+      "both scenes switches at clock 0.5, line against line\n";
+  const std::string console =
+      "1.000000 -> 2.000000 ..\nCANT INTERPOLATE NON NUMERICS..\n"
+      "CANT INTERPOLATE NON NUMERICS..\n"
+      "Different number of tokens in (next significant) line...\n"
+      " box { <1,2,3> }\n has 10 tokens..\n box { <1,2> }\n has 8 tokens..\nDone..\n";
+  static const struct {
+    const char* list;
+    const char* opened;
+    const char* summary;
+  } rows[] = {
+      // the rest of both scenes, written as switches, counts too
+      {"a.pov b.pov o.pov", "opening o.pov..for outputOk..\n",
+       "scenetween: 1 numbers interpolated, 3 lines switch at clock 0.5, 1 lines kept from the "
+       "start scene; the comparison ended at lines 5 and 4, where the token counts differ\n"},
+      {"", "",
+       "scenetween: 1 numbers interpolated, 1 lines switch at clock 0.5, 1 lines kept from the "
+       "start scene; the comparison ended at lines 5 and 4, where the token counts differ\n"},
+  };
+  for (const auto& row : rows) {
+    Outcome r;
+    if (*row.list) {
+      dir.write("list.txt", row.list);
+      r = run({"list.txt"});
+      EXPECT_EQ(r.output, std::string("opening list.txt..\nOk..\nopening a.pov..Ok..\n"
+                                      "opening b.pov..Ok..\n") + row.opened + console);
+    } else {
+      r = run({}, "a.pov\nb.pov\n\n");
+      EXPECT_EQ(r.output, prompts + std::string("opening a.pov..Ok..\nopening b.pov..Ok..\n") +
+                              console);
+    }
+    EXPECT_EQ(r.errors, notes + row.summary) << row.list;
+  }
+  // A run without a pair that fails: only the summary.
+  dir.write("list.txt", "a.pov a.pov o.pov");
+  EXPECT_EQ(run({"list.txt"}).errors,
+            "scenetween: 0 numbers interpolated, 0 lines switch at clock 0.5, 0 lines kept from "
+            "the start scene\n");
 }
 
 }  // namespace

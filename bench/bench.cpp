@@ -67,6 +67,7 @@ Measure run(const std::vector<std::string>& args, const fs::path& dir,
     int in = open("/dev/null", O_RDONLY);
     dup2(out, 1);
     dup2(in, 0);
+    dup2(in == -1 ? in : open("/dev/null", O_WRONLY), 2);  // the notes for people
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());

@@ -48,9 +48,8 @@ void walk(Side (&sides)[2], Merger& merger) {
       // Equal lines come in runs: the rest of the run that both buffers
       // hold goes on in one piece.
       std::string_view same = take_same_lines(in1, in2);
-      auto lines = static_cast<std::size_t>(std::count(same.begin(), same.end(), '\n'));
+      std::size_t lines = state.feed(same);
       for (Side& s : sides) s.number += lines;
-      state.feed(same);
       if (!merger.equal(same)) return;
       continue;
     }

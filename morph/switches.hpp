@@ -18,8 +18,9 @@ inline constexpr std::string_view switch_end = "#end\n";
 // scene's lines in order; strings and '//' comments do not count.
 class BlockState {
  public:
-  // Takes whole lines, in order (the last may lack its line feed).
-  void feed(std::string_view lines);
+  // Takes whole lines, in order (the last may lack its line feed); returns
+  // the number of line feeds in them, by which the walk numbers its lines.
+  std::size_t feed(std::string_view lines);
   // Whether a directive may stand before the next line.
   bool open() const { return parens_ == 0 && array_ == Array::none; }
 

@@ -1,5 +1,6 @@
 #include "morph/switches.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,10 +62,15 @@ TEST(Switches, BracketsAndArraysAcrossLines) {
       {"#declare A = array[3]\n", false},  // its '{' may come on the next line
       {"#declare my_array = 1; sphere {\n", true},  // only the word array
       {"#declare Tray = 2; box {\n", true},
+      // long runs of lines, passed sixteen bytes a step, their feeds counted
+      {std::string(70000, '\n') + "f(\n" + std::string(300, 'x') + "\n", false},
+      {std::string(5000, '\n') + "f(\n" + std::string(4000, '\n') + ")\n" + std::string(9000, '\n'),
+       true},
   };
   for (const auto& c : cases) {
     BlockState whole;
-    whole.feed(c.lines);
+    EXPECT_EQ(whole.feed(c.lines), static_cast<std::size_t>(std::count(c.lines.begin(), c.lines.end(), '\n')))
+        << c.lines;
     EXPECT_EQ(whole.open(), c.open) << c.lines;
     BlockState by_line;
     for (std::size_t at = 0; at < c.lines.size();) {
