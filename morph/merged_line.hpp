@@ -95,13 +95,15 @@ class MergedLine {
   }
   // The line handed to the output as it is.
   void finish();
-
- private:
-  static constexpr std::size_t window = 4096;
+  // A held line dropped: nothing of it is written.
+  void discard() { o_ = nullptr; }
 
   // Classes between which a space must stay, or two tokens would run into
   // one name or number.
   static bool needs_space(CharClass c) { return c == Word || c == Number || c == Other; }
+
+ private:
+  static constexpr std::size_t window = 4096;
 
   template <std::size_t N>
   static char* literal(char* o, const char (&s)[N]) {

@@ -7,6 +7,7 @@
 
 #include "morph/merged_line.hpp"
 #include "morph/number.hpp"
+#include "morph/quick_pair.hpp"
 #include "morph/switches.hpp"
 
 namespace scenetween {
@@ -332,6 +333,10 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
                       std::size_t stored_line_max, const BlockState& before) {
   const std::string_view lines[2] = {line1, line2};
   bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
+  PairResult r;
+  // Lines that differ only in numbers need no tokens. Lines merged as long
+  // lines are always walked token by token, which the tests compare with.
+  if (stored && quick_merge(line1, line2, out, console, r)) return r;
   std::size_t counts[2];
   if (stored) {
     counts[0] = tokenize_line(line1, list1, console);
@@ -340,7 +345,6 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
     counts[0] = count_tokens(line1, console);
     counts[1] = count_tokens(line2, console);
   }
-  PairResult r;
   r.count1 = counts[0];
   r.count2 = counts[1];
   if (counts[0] != counts[1]) {

@@ -1,0 +1,183 @@
+// The quick path of a differing pair. The tokens of both lines are the same
+// but for the numbers that differ, so the lines are compared as bytes, and
+// only the start line is walked, a character at a time, to write it as the
+// token walk writes its equal tokens.
+#include "morph/quick_pair.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "morph/merged_line.hpp"
+#include "morph/number.hpp"
+#include "scene/bytes.hpp"
+
+namespace scenetween {
+namespace {
+
+bool is_number(char c) { return classify_char(c) == Number; }
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Classes after which a leading minus subtracts rather than negates, as in
+// the token walk.
+bool ends_operand(CharClass c) {
+  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
+}
+
+// The length of the common prefix of a and b, n bytes at most.
+std::size_t common_prefix(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = bytes::load8(a + i) ^ bytes::load8(b + i);
+    if (x != 0) return i + static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// A pair of differing numbers: line1[at1, at1 + len1), line2[at2, at2 + len2).
+struct Span {
+  std::size_t at1, at2, len1, len2;
+};
+
+// What the quick path makes of each byte: white space, a byte it copies,
+// or one it leaves to the walk: a string's quote, a slash (a comment, or
+// 1/2), a character the tokenizer warns about.
+enum Kind : unsigned char { stop, copy, blank };
+
+struct KindTable {
+  Kind kind[256];
+  KindTable() : kind() {
+    for (int c = 0; c < 256; ++c) {
+      CharClass cls = static_cast<CharClass>(char_class_table[c]);
+      kind[c] = cls == Blank ? blank : cls == Other || c == '"' || c == '/' ? stop : copy;
+    }
+  }
+};
+
+// Made from the class table, which is constant, before main.
+const KindTable kinds;
+
+Kind kind_of(char c) { return kinds.kind[static_cast<unsigned char>(c)]; }
+
+// Writes s[from, to) of the start line as the walk writes equal tokens:
+// white space dropped but one space between words and numbers; last is the
+// class of the last token written. False at a byte the walk must see.
+bool put_equal(std::string_view s, std::size_t from, std::size_t to, MergedLine& merged,
+               CharClass& last) {
+  bool space = false;
+  std::size_t i = from;
+  while (i < to) {
+    Kind k = kind_of(s[i]);
+    if (k == blank) {
+      space = true;
+      ++i;
+      continue;
+    }
+    // A run without white space goes out as it stands.
+    std::size_t j = i;
+    while (k == copy && ++j < to) k = kind_of(s[j]);
+    if (k == stop) return false;
+    CharClass first = classify_char(s[i]);
+    if (space && MergedLine::needs_space(last) && MergedLine::needs_space(first)) merged.text(" ");
+    merged.text(s.substr(i, j - i));
+    last = classify_char(s[j - 1]);
+    space = false;
+    i = j;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Writer& console,
+                 PairResult& result) {
+  const std::size_t n1 = line1.size(), n2 = line2.size();
+  if (n1 == 0 || line1.back() != '\n') return false;
+  // Where the lines part, each time the whole number on both sides.
+  constexpr std::size_t most = 64;
+  Span spans[most];
+  std::size_t count = 0;
+  for (std::size_t i1 = 0, i2 = 0;;) {
+    std::size_t k = common_prefix(line1.data() + i1, line2.data() + i2,
+                                  std::min(n1 - i1, n2 - i2));
+    std::size_t a1 = i1 + k, a2 = i2 + k;
+    if (a1 == n1 && a2 == n2) break;
+    if (count == most) return false;
+    std::size_t back = 0;
+    while (a1 - back > i1 && is_number(line1[a1 - back - 1])) ++back;
+    std::size_t e1 = a1, e2 = a2;
+    while (e1 < n1 && is_number(line1[e1])) ++e1;
+    while (e2 < n2 && is_number(line2[e2])) ++e2;
+    Span s{a1 - back, a2 - back, e1 - (a1 - back), e2 - (a2 - back)};
+    if (s.len1 == 0 || s.len2 == 0) return false;  // not a number on both sides
+    if (line1.substr(s.at1, s.len1) == line2.substr(s.at2, s.len2)) return false;  // "1," and "1;"
+    spans[count++] = s;
+    i1 = e1;
+    i2 = e2;
+  }
+  if (count == 0) return false;
+  // Each pair of numbers must move: a number each, standing on its own.
+  for (std::size_t i = 0; i < count; ++i) {
+    const Span& s = spans[i];
+    std::string_view a = line1.substr(s.at1, s.len1), b = line2.substr(s.at2, s.len2);
+    std::size_t end = s.at1 + s.len1;
+    if (end < n1 && name_char(line1[end])) return false;  // Gray20x, 1e5
+    if (s.at1 > 0) {
+      char before = line1[s.at1 - 1];
+      if (name_char(before) && (a[0] != '-' || b[0] != '-')) return false;  // Gray20
+      if (before == 'e' || before == 'E') return false;                       // 1.5e-3
+    }
+    char scratch[number_text_max];
+    if (printed_token_number(a, scratch).empty() || printed_token_number(b, scratch).empty())
+      return false;
+  }
+
+  MergedLine merged(out, true);
+  CharClass last = Blank;  // of the last token written
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Span& s = spans[i];
+    if (!put_equal(line1, from, s.at1, merged, last)) {
+      merged.discard();
+      return false;
+    }
+    std::string_view a = line1.substr(s.at1, s.len1), b = line2.substr(s.at2, s.len2);
+    // The token before the number, whatever white space stands between.
+    std::size_t q = s.at1;
+    while (q > 0 && classify_char(line1[q - 1]) == Blank) --q;
+    bool plus = a[0] == '-' && (q == 0 || ends_operand(classify_char(line1[q - 1])));
+    char a_text[number_text_max], b_text[number_text_max];
+    merged.expression(a, printed_token_number(a, a_text), b, printed_token_number(b, b_text), plus);
+    last = Blank;
+    from = s.at1 + s.len1;
+  }
+  if (!put_equal(line1, from, n1, merged, last)) {
+    merged.discard();
+    return false;
+  }
+  merged.end();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Span& s = spans[i];
+    char a_text[number_text_max], b_text[number_text_max];
+    std::string_view as = printed_token_number(line1.substr(s.at1, s.len1), a_text);
+    std::string_view bs = printed_token_number(line2.substr(s.at2, s.len2), b_text);
+    char* start = console.room(2 * number_text_max + 16);
+    char* o = start;
+    std::memcpy(o, as.data(), as.size());
+    o += as.size();
+    std::memcpy(o, " -> ", 4);
+    o += 4;
+    std::memcpy(o, bs.data(), bs.size());
+    o += bs.size();
+    std::memcpy(o, " ..\n", 4);
+    console.commit(static_cast<std::size_t>(o + 4 - start));
+  }
+  result.interpolated = count;
+  return true;
+}
+
+}  // namespace scenetween
