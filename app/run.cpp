@@ -43,18 +43,20 @@ class InputSource : public ByteSource {
   bool regular_;
 };
 
-// Puts a name on the console. A terminal shows its control characters
-// (bytes 0x01-0x1F and 0x7F) as '?', as ls does, so that a name cannot send
-// it escape sequences; a file or a pipe gets the bytes as they are.
+// name as a terminal is to show it: its control characters (bytes
+// 0x01-0x1F and 0x7F) as '?', as ls does, so that a name cannot send the
+// terminal escape sequences. A file or a pipe gets the bytes as they are.
+std::string shown_name(std::string_view name, bool terminal) {
+  std::string shown(name);
+  if (terminal)
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+// Puts a name on the console.
 void put_name(Writer& console, std::string_view name) {
-  if (!platform::stdout_is_terminal()) {
-    console.put(name);
-    return;
-  }
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    console.put(u < 0x20 || u == 0x7F ? '?' : c);
-  }
+  console.put(shown_name(name, platform::stdout_is_terminal()));
 }
 
 // Opens an input with the console report; null after "FAILED!". The
@@ -174,7 +176,8 @@ int run_tool(int argc, char** argv, Writer& console) {
 
   {
     InputSource sources[2] = {InputSource(inputs[0].get()), InputSource(inputs[1].get())};
-    SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1])};
+    // Only the start scene's blocks matter: its lines go to the output.
+    SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1], 1 << 16, false)};
     // Files are read ahead in threads of their own, which end with the
     // inputs here, before the files are closed. A pipe or a terminal is
     // read in this thread: a read from it can wait for ever.
@@ -193,7 +196,9 @@ int run_tool(int argc, char** argv, Writer& console) {
     // Where the lines that do not glide are, for people: on standard error.
     Writer err(stderr, 1 << 12);
     err.set_line_flush(platform::stderr_is_terminal());
-    Notes notes{&err, {names[0], names[1]},
+    const std::string noted[2] = {shown_name(names[0], platform::stderr_is_terminal()),
+                                  shown_name(names[1], platform::stderr_is_terminal())};
+    Notes notes{&err, {noted[0], noted[1]},
                 platform::stdout_is_terminal() && platform::stderr_is_terminal()};
     MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                  default_stored_line_max, files ? merge_workers() : 0);

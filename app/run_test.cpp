@@ -284,11 +284,15 @@ TEST_F(RunTest, PipeReadAsItsLinesCome) {
     std::filesystem::remove(dir.file(row.pipe));
     std::filesystem::remove(dir.file("o.pov"));
     if (mkfifo(dir.file(row.pipe).c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe here";
-    Outcome r = run_in_shell(std::string("{ printf '") + row.text + "'; sleep 3; } > " +
-                                 row.pipe + " 2> /dev/null & "
-                                 "timeout 30 \"$@\" > run.log & sleep 2; cp run.log seen.log; "
-                                 "wait $!; echo \"status $?\"",
-                             {"list.txt"});
+    // The log is watched until the report (or the end) shows, then the
+    // writer lets the pipe close.
+    Outcome r = run_in_shell(
+        std::string("{ printf '") + row.text + "'; exec sleep 30; } > " + row.pipe +
+            " 2> /dev/null & w=$!; timeout 30 \"$@\" > run.log & t=$!; i=0; "
+            "while [ $i -lt 400 ] && ! grep -q 'has 2 tokens\\.\\.$\\|^Done' run.log; do "
+            "sleep 0.05; i=$((i + 1)); done; sleep 0.3; cp run.log seen.log; kill $w; "
+            "wait $t; echo \"status $?\"",
+        {"list.txt"});
     EXPECT_EQ(r.output, "status 1\n") << row.pipe;
     EXPECT_EQ(dir.read("seen.log"), testing::tool_lines(row.seen)) << row.pipe;
     EXPECT_EQ(dir.read("run.log"), testing::tool_lines(row.log)) << row.pipe;

@@ -113,10 +113,12 @@ Merger::Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list
     batches_.push_back(std::make_unique<Batch>());
     if (i > 0) free_.push_back(i);
   }
+  workers_.reserve(workers);
   try {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the pairs are merged in the caller's thread.
+  } catch (...) {
+    // No thread (or no memory for one) to be had: the workers started do
+    // the work, and without any the pairs are merged in the caller's thread.
     if (workers_.empty()) {
       batches_.clear();
       free_.clear();

@@ -20,7 +20,7 @@ namespace scenetween {
 // The place of a differing pair: the start scene's state before it, and
 // the numbers of both lines in their files, from 1.
 struct PairPlace {
-  BlockState before;
+  Blocks before;
   std::size_t line1 = 0, line2 = 0;
 };
 

@@ -9,18 +9,15 @@
 namespace scenetween {
 namespace {
 
-// One input as the walk reads it: its lines, counted, so that each pair
-// knows where it stands.
+// One input as the walk reads it.
 struct Side {
   SceneInput& in;
   SceneLine line;
-  std::size_t number = 0;  // of the last line read
 
   // Reads the next line; false on a read error, after which nothing of the
   // input may be taken for its end.
   bool read() {
     read_scene_line(in, line);
-    if (!line.text.empty()) ++number;
     return !in.error();
   }
 };
@@ -31,7 +28,6 @@ struct Side {
 void walk(Side (&sides)[2], Merger& merger) {
   SceneInput& in1 = sides[0].in;
   SceneInput& in2 = sides[1].in;
-  BlockState state;  // of the start scene, before the lines in hand
   bool first = true;
   for (;;) {
     bool read = sides[0].read();
@@ -43,14 +39,10 @@ void walk(Side (&sides)[2], Merger& merger) {
     std::string_view line1 = sides[0].line.text;
     bool more = !in1.ended() && !in2.ended();
     if (line1 == sides[1].line.text) {
-      state.feed(line1);
       if (!merger.equal(line1) || !more) return;
       // Equal lines come in runs: the rest of the run that both buffers
       // hold goes on in one piece.
-      std::string_view same = take_same_lines(in1, in2);
-      std::size_t lines = state.feed(same);
-      for (Side& s : sides) s.number += lines;
-      if (!merger.equal(same)) return;
+      if (!merger.equal(take_same_lines(in1, in2))) return;
       continue;
     }
     // A differing pair is merged even when an input has just ended, and
@@ -63,8 +55,9 @@ void walk(Side (&sides)[2], Merger& merger) {
         if (!s.read()) return;
       }
     }
-    PairPlace place{state, sides[0].number, sides[1].number};
-    state.feed(sides[0].line.text);
+    // The inputs know where their last lines stand: the blocks before them,
+    // found as the start scene was read, and their numbers.
+    PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
     if (!merger.pair(sides[0].line.text, sides[1].line.text, place)) return;
   }
 }
@@ -105,7 +98,8 @@ void put_line(Writer& out, std::string_view line) {
 // that pair on, line against line: equal lines copied, others switched
 // whole, or, where no switch may stand, the start's line alone. A scene
 // that has ended gives empty lines.
-void write_rest(RestOfScene (&rest)[2], BlockState state, Writer& out, MorphTally& tally) {
+void write_rest(RestOfScene (&rest)[2], const Blocks& before, Writer& out, MorphTally& tally) {
+  BlockState state(before);
   for (;;) {
     std::string_view lines[2];
     bool have[2];
@@ -116,7 +110,7 @@ void write_rest(RestOfScene (&rest)[2], BlockState state, Writer& out, MorphTall
     if (!have[0] && !have[1]) return;
     if (lines[0] == lines[1]) {
       out.put(lines[0]);
-    } else if (switch_allowed(state, lines[0], lines[1])) {
+    } else if (switch_allowed(state.blocks(), lines[0], lines[1])) {
       out.put(switch_if);
       put_line(out, lines[0]);
       out.put(switch_else);

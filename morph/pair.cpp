@@ -254,7 +254,7 @@ std::string& prefix_buffer() {
 // branch's merged part is walked a third time.
 template <bool quotes, class Make>
 void merge_walked(std::string_view line1, std::string_view line2, Make make, std::size_t count,
-                  Writer* out, Writer& console, const BlockState& before, bool held,
+                  Writer* out, Writer& console, const Blocks& before, bool held,
                   PairResult& r) {
   auto t1 = make(0), t2 = make(1);
   if (held || !out) {
@@ -318,7 +318,7 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
 // in that line, no string opens before the lines part.
 template <class Make>
 void merge_line(std::string_view line1, std::string_view line2, Make make, std::size_t count,
-                Writer* out, Writer& console, const BlockState& before, bool held,
+                Writer* out, Writer& console, const Blocks& before, bool held,
                 PairResult& r) {
   if (std::memchr(line1.data(), '"', line1.size()))
     merge_walked<true>(line1, line2, make, count, out, console, before, held, r);
@@ -330,7 +330,7 @@ void merge_line(std::string_view line1, std::string_view line2, Make make, std::
 
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
-                      std::size_t stored_line_max, const BlockState& before) {
+                      std::size_t stored_line_max, const Blocks& before) {
   const std::string_view lines[2] = {line1, line2};
   bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
   PairResult r;

@@ -38,6 +38,6 @@ struct PairResult {
 // Different token counts are reported, and nothing is written.
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
-                      std::size_t stored_line_max, const BlockState& before);
+                      std::size_t stored_line_max, const Blocks& before);
 
 }  // namespace scenetween

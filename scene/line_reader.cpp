@@ -5,12 +5,17 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "scene/bytes.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace scenetween {
 namespace {
@@ -40,6 +45,66 @@ std::size_t drop_nul(char* buf, std::size_t len) {
   for (std::size_t i = out + 1; i < len; ++i)
     if (buf[i] != '\0') buf[out++] = buf[i];
   return out;
+}
+
+// Line feeds are counted for blocks of this many bytes; within a block,
+// when a line's number is asked for.
+constexpr std::size_t block = 256;
+
+// The line feeds among n bytes at p, n at most a block.
+std::uint32_t feeds_in(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  if (n == block) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i sum = _mm_setzero_si128();  // at most 16 a lane
+    for (std::size_t i = 0; i < block; i += 16)
+      sum = _mm_sub_epi8(sum, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+    __m128i s = _mm_sad_epu8(sum, _mm_setzero_si128());
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
+  }
+#endif
+  std::uint32_t feeds = 0;
+  for (std::size_t i = 0; i < n; ++i) feeds += p[i] == '\n';
+  return feeds;
+}
+
+// The line feeds among the first n bytes at p, of which readable can be
+// read (the bytes after n are no text yet).
+std::uint32_t feeds_before(const char* p, std::size_t n, std::size_t readable) {
+  std::uint32_t feeds = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (n > 0 && readable >= 64) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 64; i += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))))
+              << i;
+    }
+    if (n < 64) mask &= (std::uint64_t{1} << n) - 1;
+    feeds += static_cast<std::uint32_t>(std::popcount(mask));
+    std::size_t step = n < 64 ? n : 64;
+    p += step;
+    n -= step;
+    readable -= step;
+  }
+#endif
+  (void)readable;
+  for (std::size_t i = 0; i < n; ++i) feeds += p[i] == '\n';
+  return feeds;
+}
+
+// counts[b]: the line feeds of buf[0, n) before block b; the last entry
+// holds them all.
+void count_feeds(const char* buf, std::size_t n, std::vector<std::uint32_t>& counts) {
+  std::size_t blocks = (n + block - 1) / block;
+  counts.resize(blocks + 1);
+  std::uint32_t total = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    counts[b] = total;
+    total += feeds_in(buf + b * block, std::min(block, n - b * block));
+  }
+  counts[blocks] = total;
 }
 
 }  // namespace
@@ -76,15 +141,21 @@ struct SceneInput::Chunk {
 // reads the input has it to itself.
 class SceneInput::Converter {
  public:
-  explicit Converter(ByteSource& source) : source_(source) {}
-  // Fills buf with the next converted bytes. Called again only while no
-  // chunk has shown end of input or an error.
-  Chunk fill(char* buf, std::size_t size);
+  Converter(ByteSource& source, bool follow_blocks)
+      : source_(source), follow_blocks_(follow_blocks) {}
+  // Fills buf with the next converted bytes, and index with their line
+  // feeds and blocks. Called again only while no chunk has shown end of
+  // input or an error.
+  Chunk fill(char* buf, std::size_t size, Index& index);
 
  private:
   long read_source(char* buf, std::size_t n);
 
+  Chunk convert(char* buf, std::size_t size);
+
   ByteSource& source_;
+  bool follow_blocks_;
+  BlockState blocks_;  // after the bytes converted so far
   bool held_cr_ = false;  // a carriage return at a chunk's end, its partner unseen
   bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
   // The first bytes, while they could still be a byte-order mark.
@@ -141,7 +212,16 @@ long SceneInput::Converter::read_source(char* buf, std::size_t n) {
   return source_.read(buf, n);
 }
 
-SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size) {
+SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size, Index& index) {
+  Chunk c = convert(buf, size);
+  count_feeds(buf, c.size, index.feeds);
+  index.base = blocks_.blocks();
+  index.marks.clear();
+  if (follow_blocks_) blocks_.feed(std::string_view(buf, c.size), &index.marks);
+  return c;
+}
+
+SceneInput::Chunk SceneInput::Converter::convert(char* buf, std::size_t size) {
   Chunk c;
   c.had_mark = had_mark_;
   if (stopped_) {
@@ -203,12 +283,14 @@ class SceneInput::Background {
 
   // Swaps the next filled buffer into buf, waiting for it if need be, and
   // gives buf's old one back to be filled again.
-  Chunk take(std::vector<char>& buf) {
+  Chunk take(std::vector<char>& buf, Index& index) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return ready_ > 0; });
     Slot& s = slots_[taken_++ % ahead];
     --ready_;
+    if (s.failure) std::rethrow_exception(s.failure);
     std::swap(buf, s.buf);
+    std::swap(index, s.index);
     // A reader waiting for a free buffer is woken only once half of them
     // are free, to fill them in one go: each wake costs a system call.
     if (ready_ <= ahead / 2) changed_.notify_all();
@@ -218,7 +300,9 @@ class SceneInput::Background {
  private:
   struct Slot {
     std::vector<char> buf;
+    Index index;
     Chunk chunk;
+    std::exception_ptr failure;
   };
 
   // Fills the slots in turn, each once the caller has taken what it held,
@@ -232,8 +316,16 @@ class SceneInput::Background {
         if (stop_) return;
       }
       Slot& s = slots_[filled % ahead];
-      s.chunk = converter_.fill(s.buf.data(), s.buf.size());
-      bool last = s.chunk.eof || s.chunk.error;
+      // Out of memory (the index of a buffer) is raised in the caller's
+      // thread, where the buffer is taken.
+      bool last;
+      try {
+        s.chunk = converter_.fill(s.buf.data(), s.buf.size(), s.index);
+        last = s.chunk.eof || s.chunk.error;
+      } catch (...) {
+        s.failure = std::current_exception();
+        last = true;
+      }
       std::lock_guard lock(mutex_);
       ++ready_;
       changed_.notify_all();
@@ -251,8 +343,8 @@ class SceneInput::Background {
   std::thread thread_;
 };
 
-SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size)
-    : converter_(std::make_unique<Converter>(source)),
+SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size, bool follow_blocks)
+    : converter_(std::make_unique<Converter>(source, follow_blocks)),
       buf_(buffer_size < 2 ? 2 : buffer_size) {}
 
 SceneInput::~SceneInput() {
@@ -269,7 +361,10 @@ void SceneInput::read_in_background() {
 }
 
 void SceneInput::refill() {
-  Chunk c = background_ ? background_->take(buf_) : converter_->fill(buf_.data(), buf_.size());
+  if (!index_.feeds.empty()) feeds_before_ += index_.feeds.back();  // the buffer was read to its end
+  mark_at_ = 0;
+  Chunk c = background_ ? background_->take(buf_, index_)
+                        : converter_->fill(buf_.data(), buf_.size(), index_);
   pos_ = 0;
   end_ = c.size;
   eof_ = c.eof;
@@ -277,9 +372,22 @@ void SceneInput::refill() {
   had_mark_ = c.had_mark;
 }
 
+// Where the line at pos_ stands: its number and the blocks before it.
+void SceneInput::start_line() {
+  std::size_t b = pos_ / block;
+  std::size_t feeds = index_.feeds.empty() ? 0 : index_.feeds[b];
+  feeds += feeds_before(buf_.data() + b * block, pos_ - b * block, buf_.size() - b * block);
+  line_number_ = feeds_before_ + feeds + 1;
+  const auto& marks = index_.marks;
+  while (mark_at_ < marks.size() && marks[mark_at_].at <= pos_) ++mark_at_;
+  line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
+}
+
 void read_scene_line(SceneInput& in, SceneLine& line) {
   line.storage.clear();
   line.text = {};
+  while (in.pos_ == in.end_ && !in.ended()) in.refill();
+  in.start_line();
   bool pieced = false;
   for (;;) {
     if (in.pos_ == in.end_) {

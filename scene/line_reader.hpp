@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scene/blocks.hpp"
 
 namespace scenetween {
 
@@ -60,7 +63,10 @@ struct SceneLine {
 // stream it shows end of input only once a read has found no more data.
 class SceneInput {
  public:
-  explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 16);
+  // With follow_blocks, the blocks of the text are followed (for the start
+  // scene, whose lines go to the output), else line_blocks() stays open.
+  explicit SceneInput(ByteSource& source, std::size_t buffer_size = 1 << 16,
+                      bool follow_blocks = true);
   ~SceneInput();
   SceneInput(const SceneInput&) = delete;
   SceneInput& operator=(const SceneInput&) = delete;
@@ -78,20 +84,29 @@ class SceneInput {
   // The input began with a byte-order mark; known once a line was read.
   bool had_mark() const { return had_mark_; }
 
+  // The number of the line read last by read_scene_line, from 1, and the
+  // blocks the text before it left open. Whoever converts a buffer (the
+  // read-ahead thread for a file) finds its line feeds and blocks, so the
+  // caller's thread scans no text for them.
+  std::size_t line_number() const { return line_number_; }
+  const Blocks& line_blocks() const { return line_blocks_; }
+
  private:
+  // The line feeds and the blocks of a buffer.
+  struct Index {
+    // The line feeds before each block of 64 bytes, and in all.
+    std::vector<std::uint32_t> feeds;
+    Blocks base;  // before a line that starts the buffer
+    std::vector<BlockMark> marks;
+  };
   struct Chunk;
   class Converter;
   class Background;
   friend void read_scene_line(SceneInput& in, SceneLine& line);
-
-// The next text of in up to and including a line feed, or as much of a
-// longer line as the buffer holds, so that a line of any length is read in
-// pieces of bounded size. Valid until the next read from in; empty only
-// once in.ended().
-std::string_view read_scene_piece(SceneInput& in);
   friend std::string_view read_scene_piece(SceneInput& in);
   friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
+  void start_line();
 
   std::unique_ptr<Converter> converter_;
   std::unique_ptr<Background> background_;
@@ -101,6 +116,11 @@ std::string_view read_scene_piece(SceneInput& in);
   bool eof_ = false;
   bool error_ = false;
   bool had_mark_ = false;
+  Index index_;  // of buf_
+  std::size_t feeds_before_ = 0;  // in the buffers before buf_
+  std::size_t mark_at_ = 0;  // the index's marks before pos_
+  std::size_t line_number_ = 0;
+  Blocks line_blocks_;
 };
 
 // Empties line and reads the next line of in into it. At the end of the

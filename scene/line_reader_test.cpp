@@ -333,5 +333,54 @@ TEST_P(LineReader, ReadErrorWhileCheckingForMark) {
   EXPECT_FALSE(in.had_mark());
 }
 
+// Each line knows its number and the blocks the text before it left open,
+// whatever the buffers and whatever take_same_lines took between the lines:
+// CR LF and blank lines count as lines.
+TEST_P(LineReader, LineNumbersAndBlocks) {
+  const std::string text = "a\r\nf(1,\n2)\n\nsame\nsame\n#declare A = array[2] {\n1,\n2 }\nb";
+  static const struct {
+    const char* line;
+    std::size_t number;
+    bool open;
+  } expected[] = {{"a\n", 1, true},  {"f(1,\n", 2, true}, {"2)\n", 3, false}, {"\n", 4, true},
+                  {"same\n", 5, true}, {"#declare A = array[2] {\n", 7, true},
+                  {"1,\n", 8, false}, {"2 }\n", 9, false}, {"b", 10, true}, {"", 10, true}};
+  for (std::size_t buffer : {2, 3, 7, 16, 4096})
+    for (std::size_t chunk : {1, 5, 1 << 20}) {
+      // The same up to the array's line.
+      const std::string other_text = "a\r\nf(1,\n2)\n\nsame\nsame\n#declare B";
+      StringSource s1(text, chunk), s2(other_text, chunk);
+      SceneInput in(s1, buffer), twin(s2, buffer);
+      start(in);
+      start(twin);
+      SceneLine line, other;
+      for (const auto& e : expected) {
+        read_scene_line(in, line);
+        read_scene_line(twin, other);
+        ASSERT_EQ(line.text, e.line) << "buffer " << buffer << " chunk " << chunk;
+        EXPECT_EQ(in.line_number(), e.number) << e.line << " buffer " << buffer << " chunk " << chunk;
+        EXPECT_EQ(in.line_blocks().open(), e.open) << e.line << " buffer " << buffer;
+        // The second "same" taken with take_same_lines, where the buffers hold it.
+        if (line.text == "same\n" && take_same_lines(in, twin).empty()) {
+          read_scene_line(in, line);
+          read_scene_line(twin, other);
+        }
+      }
+    }
+  // Many lines, in many blocks of every buffer.
+  std::string many;
+  for (int i = 1; i <= 3000; ++i) many += std::string(static_cast<std::size_t>(i % 7), 'x') + "\n";
+  for (std::size_t buffer : {100, 1000, 1 << 16}) {
+    StringSource source(many, 333);
+    SceneInput in(source, buffer);
+    start(in);
+    SceneLine line;
+    for (std::size_t i = 1; i <= 3000; ++i) {
+      read_scene_line(in, line);
+      ASSERT_EQ(in.line_number(), i) << "buffer " << buffer;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace scenetween

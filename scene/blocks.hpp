@@ -1,0 +1,69 @@
+// What a scene's text has left open at each line: round brackets (the
+// arguments of a macro call that spans lines, say) and array initializers,
+// the places where POV-Ray takes no directive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace scenetween {
+
+// The open brackets and initializers before a line.
+struct Blocks {
+  enum Array : unsigned char {
+    none,
+    named,   // after the word array, before its '{' (sizes may come between)
+    inside,  // within the initializer's braces
+  };
+  std::size_t parens = 0;
+  std::size_t depth = 0;  // named: of the size brackets; inside: of the braces
+  Array array = none;
+
+  // Whether a directive may stand here.
+  bool open() const { return parens == 0 && array == none; }
+  bool operator==(const Blocks&) const = default;
+};
+
+// Where the blocks before a line changed: lines that start at offset at or
+// after it, up to the next mark, have state before them.
+struct BlockMark {
+  std::size_t at;
+  Blocks state;
+};
+
+// Follows the blocks through a scene's text, fed in pieces of any size, in
+// order. Strings and '//' comments do not count; a string ends with its
+// line, as in POV-Ray.
+class BlockState {
+ public:
+  BlockState() = default;
+  // From a line start where blocks stand open.
+  explicit BlockState(const Blocks& blocks) : blocks_(blocks), marked_(blocks) {}
+
+  // Takes the next text of the scene. With marks, adds a mark after each
+  // line that changes the blocks, at its offset in text.
+  void feed(std::string_view text, std::vector<BlockMark>* marks = nullptr);
+  // The blocks left open by the lines so far.
+  const Blocks& blocks() const { return blocks_; }
+  bool open() const { return blocks_.open(); }
+
+ private:
+  void scan(const char* s, std::size_t from, std::size_t to, std::vector<BlockMark>* marks);
+  void end_word();
+  void end_line(std::size_t at, std::vector<BlockMark>* marks);
+
+  Blocks blocks_;
+  Blocks marked_;  // at the last mark
+  // Within the line being read.
+  bool line_start_ = true;
+  bool in_string_ = false;
+  bool escaped_ = false;  // after a backslash in a string
+  bool comment_ = false;
+  bool slash_ = false;  // a '/' that may begin a comment
+  char word_[6] = {};
+  std::size_t word_len_ = 0;
+};
+
+}  // namespace scenetween
