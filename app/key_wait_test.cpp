@@ -523,6 +523,28 @@ TEST(ConsoleNames, ControlCharactersShowAsQuestionMarksOnATerminal) {
 
   testing::Outcome r = testing::run_tool({"list.txt"}, dir.path());
   EXPECT_EQ(r.output, "opening list.txt..\nOk..\nopening " + name + "..FAILED!\n");
+
+  // A whole run: the output's report, and the notes on standard error.
+  // Windows names hold no control characters.
+  if (testing::windows_tool()) return;
+  const std::string start = "a\x1b[2J.pov", output = "o\x07.pov";
+  dir.write(start, "color Red\n");
+  dir.write("b.pov", "color Blue\n");
+  dir.write("list.txt", start + " b.pov " + output + "\n");
+  pid = start_on_pty(dir, master);
+  ASSERT_GE(pid, 0);
+  seen.clear();
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
+  ASSERT_TRUE(echo_off_within(master, 5000));
+  ASSERT_EQ(write(master, "x", 1), 1);
+  ASSERT_TRUE(exited_within(pid, 5000, status));
+  shown = without_cursor_modes(seen);
+  for (const char* text : {"opening a?[2J.pov..Ok..", "opening o?.pov..for outputOk..",
+                           "scenetween: a?[2J.pov:1: b.pov:1: "})
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  for (const std::string& raw : {start, output})
+    EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
+  close(master);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
       if (r.status == 127 && r.output.find("opening") == std::string::npos) continue;
       ++started;
       std::string out = dir.read("o.pov");
-      EXPECT_EQ(r.status, 1) << row.name << ", " << limit << " KiB: " << r.output.substr(0, 300);
+      EXPECT_EQ(r.status, 1) << row.name << ", " << limit << " KiB: " << r.errors.substr(0, 300);
       if (ends_with(r.output, "Done..\n")) {
         ++ended_whole;
         EXPECT_TRUE(out == merged) << row.name << ", " << limit << " KiB: output differs";
@@ -96,7 +96,8 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
             << row.name << ", " << limit << " KiB: not the start of the output";
       } else {
         ADD_FAILURE() << row.name << ", " << limit << " KiB: neither whole nor the message:\n"
-                      << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0);
+                      << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0)
+                      << "\n" << r.errors.substr(0, 300);
       }
     }
     // The range must reach from running out to enough.
