@@ -76,9 +76,12 @@ File open_reported(const std::string& name, Writer& console) {
 
 // The summary of a run of the morph loop, for standard error.
 std::string summary(const MorphTally& t) {
-  std::string s = "scenetween: " + std::to_string(t.interpolated) + " numbers interpolated, " +
-                  std::to_string(t.switched) + " lines switch at clock 0.5, " +
-                  std::to_string(t.kept) + " lines kept from the start scene";
+  auto n = [](std::size_t count, const char* one, const char* more) {
+    return std::to_string(count) + (count == 1 ? one : more);
+  };
+  std::string s = "scenetween: " + n(t.interpolated, " number", " numbers") + " interpolated, " +
+                  n(t.switched, " line switches", " lines switch") + " at clock 0.5, " +
+                  n(t.kept, " line", " lines") + " kept from the start scene";
   if (t.counts_differed)
     s += "; the comparison ended at lines " + std::to_string(t.end.line1) + " and " +
          std::to_string(t.end.line2) + ", where the token counts differ";

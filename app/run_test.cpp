@@ -388,16 +388,16 @@ TEST_F(RunTest, TextModeInputs) {
 // numbers that count passed-over lines and CR LF lines as lines, and sums
 // the run up; standard output stays the console.
 TEST_F(RunTest, NotesSayWhere) {
-  dir.write("a.pov", "x 1\r\n// only in a\r\ncolor Red\r\n#while (On)\r\nbox { <1,2,3> }\r\ny 1\r\n");
-  dir.write("b.pov", "x 2\ncolor Blue\n#while (Off)\nbox { <1,2> }\ny 2\n");
+  dir.write("a.pov",
+            "x 1\r\n// only in a\r\ntexture { T_Wood1 }\r\n#while (On)\r\nbox { <1,2,3> }\r\ny 1\r\n");
+  dir.write("b.pov", "x 2\ntexture { T_Wood10 }\n#while (Off)\nbox { <1,2> }\ny 2\n");
   const std::string notes =
-      "scenetween: a.pov:3: b.pov:2: Red and Blue are not numbers; the line switches at "
+      "scenetween: a.pov:3: b.pov:2: T_Wood1 and T_Wood10 are not numbers; the line switches at "
       "clock 0.5\n"
       "scenetween: a.pov:4: b.pov:3: On and Off are not numbers; no switch can stand here (a "
       "block directive, or inside brackets or an array across lines), so the start scene's "
       "line is kept\n"
-      "scenetween: a.pov:5: b.pov:4: 10 tokens against 8; the comparison ends, and the rest of "
-      "both scenes switches at clock 0.5, line against line\n";
+      "scenetween: a.pov:5: b.pov:4: 10 tokens against 8; the comparison ends";
   const std::string console =
       "1.000000 -> 2.000000 ..\nCANT INTERPOLATE NON NUMERICS..\n"
       "CANT INTERPOLATE NON NUMERICS..\n"
@@ -406,14 +406,16 @@ TEST_F(RunTest, NotesSayWhere) {
   static const struct {
     const char* list;
     const char* opened;
+    const char* rest;  // of the last note
     const char* summary;
   } rows[] = {
       // the rest of both scenes, written as switches, counts too
       {"a.pov b.pov o.pov", "opening o.pov..for outputOk..\n",
-       "scenetween: 1 numbers interpolated, 3 lines switch at clock 0.5, 1 lines kept from the "
+       ", and the rest of both scenes switches at clock 0.5, line against line\n",
+       "scenetween: 1 number interpolated, 3 lines switch at clock 0.5, 1 line kept from the "
        "start scene; the comparison ended at lines 5 and 4, where the token counts differ\n"},
-      {"", "",
-       "scenetween: 1 numbers interpolated, 1 lines switch at clock 0.5, 1 lines kept from the "
+      {"", "", "\n",
+       "scenetween: 1 number interpolated, 1 line switches at clock 0.5, 1 line kept from the "
        "start scene; the comparison ended at lines 5 and 4, where the token counts differ\n"},
   };
   for (const auto& row : rows) {
@@ -428,7 +430,7 @@ TEST_F(RunTest, NotesSayWhere) {
       EXPECT_EQ(r.output, prompts + std::string("opening a.pov..Ok..\nopening b.pov..Ok..\n") +
                               console);
     }
-    EXPECT_EQ(r.errors, notes + row.summary) << row.list;
+    EXPECT_EQ(r.errors, notes + row.rest + row.summary) << row.list;
   }
   // A run without a pair that fails: only the summary.
   dir.write("list.txt", "a.pov a.pov o.pov");

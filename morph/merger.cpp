@@ -57,8 +57,10 @@ void append_token(std::string& s, std::string_view t) {
 }
 
 // The note on a pair whose walk ended early or whose counts differ:
-// "scenetween: START:N: END:M: what happened".
-void append_note(std::string& s, const Notes& notes, const PairPlace& place, const PairResult& r) {
+// "scenetween: START:N: END:M: what happened". output: whether the rest of
+// the scenes is written.
+void append_note(std::string& s, const Notes& notes, const PairPlace& place, const PairResult& r,
+                 bool output) {
   s += "scenetween: ";
   s += notes.names[0];
   s += ':';
@@ -70,28 +72,40 @@ void append_note(std::string& s, const Notes& notes, const PairPlace& place, con
   s += ": ";
   if (r.end == PairEnd::counts_differ) {
     s += std::to_string(r.count1) + " tokens against " + std::to_string(r.count2) +
-         "; the comparison ends, and the rest of both scenes switches at clock 0.5, line "
-         "against line\n";
+         (output ? "; the comparison ends, and the rest of both scenes switches at clock 0.5, "
+                   "line against line\n"
+                 : "; the comparison ends\n");
     return;
   }
-  append_token(s, r.token1);
-  s += " and ";
-  append_token(s, r.token2);
-  s += r.classes_differ ? " are tokens of different kinds" : " are not numbers";
-  s += r.end == PairEnd::switched
-           ? "; the line switches at clock 0.5\n"
-           : "; no switch can stand here (a block directive, or inside brackets or an array "
-             "across lines), so the start scene's line is kept\n";
+  if (r.string_cut) {
+    s += "a // inside a string ends the tokens of a line";
+  } else {
+    append_token(s, r.token1);
+    s += " and ";
+    append_token(s, r.token2);
+    s += r.classes_differ ? " are tokens of different kinds" : " are not numbers";
+  }
+  const char* whole = r.string_cut ? " whole" : "";
+  if (r.end == PairEnd::switched) {
+    s += "; the line switches";
+    s += whole;
+    s += " at clock 0.5\n";
+  } else {
+    s += "; no switch can stand here (a block directive, or inside brackets or an array across "
+         "lines), so the start scene's line is kept";
+    s += whole;
+    s += "\n";
+  }
 }
 
 // Adds the result of a pair to tally, and its note, if it has one, to text.
 void take_result(MorphTally& tally, const PairResult& r, const PairPlace& place,
-                 const Notes& notes, std::string& text) {
+                 const Notes& notes, bool output, std::string& text) {
   tally.interpolated += r.interpolated;
   if (r.end == PairEnd::merged) return;
   if (r.end == PairEnd::switched) ++tally.switched;
   if (r.end == PairEnd::kept) ++tally.kept;
-  if (notes.err) append_note(text, notes, place, r);
+  if (notes.err) append_note(text, notes, place, r, output);
 }
 
 // A batch is queued once its lines hold this many bytes.
@@ -169,7 +183,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
                               place.before);
     std::string note;
-    take_result(tally_, r, place, notes_, note);
+    take_result(tally_, r, place, notes_, out_ != nullptr, note);
     if (!note.empty()) this->note(note);
     if (r.end == PairEnd::counts_differ) {
       ended_ = true;
@@ -350,7 +364,7 @@ void Merger::work() {
                                   lists[1], out_ ? &out : nullptr, console, stored_line_max_,
                                   p.place.before);
         std::string note;
-        take_result(b.tally, r, p.place, notes_, note);
+        take_result(b.tally, r, p.place, notes_, out_ != nullptr, note);
         if (!note.empty()) {
           console.flush();
           b.notes.emplace_back(b.console_text.size(), std::move(note));

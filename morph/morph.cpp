@@ -88,12 +88,6 @@ class RestOfScene {
   SceneLine line_;
 };
 
-// One line of a switch's branch, with a line feed if it has none.
-void put_line(Writer& out, std::string_view line) {
-  out.put(line);
-  if (!line.empty() && line.back() != '\n') out.put('\n');
-}
-
 // After a pair with different token counts, the rest of both scenes from
 // that pair on, line against line: equal lines copied, others switched
 // whole, or, where no switch may stand, the start's line alone. A scene
@@ -110,16 +104,10 @@ void write_rest(RestOfScene (&rest)[2], const Blocks& before, Writer& out, Morph
     if (!have[0] && !have[1]) return;
     if (lines[0] == lines[1]) {
       out.put(lines[0]);
-    } else if (switch_allowed(state.blocks(), lines[0], lines[1])) {
-      out.put(switch_if);
-      put_line(out, lines[0]);
-      out.put(switch_else);
-      put_line(out, lines[1]);
-      out.put(switch_end);
-      ++tally.switched;
     } else {
-      put_line(out, lines[0]);
-      ++tally.kept;
+      bool allowed = switch_allowed(state.blocks(), lines[0], lines[1]);
+      put_whole_lines(out, lines[0], lines[1], allowed);
+      ++(allowed ? tally.switched : tally.kept);
     }
     state.feed(lines[0]);
   }

@@ -311,6 +311,12 @@ TEST(Morph, Switches) {
       {"a 1\nb 2\n", "a 1\n", "a 1\n" + sw + "b 2\n#else\n#end\n",
        "Different number of tokens in (next significant) line...\n b 2\n has 2 tokens..\n"
        "  has 0 tokens..\n"},
+      // a '//' in a string ends the tokens there: the lines go out whole
+      {"image_map { png \"http://a.png\" } scale 1\n", "image_map { png \"http://b.png\" } scale 2\n",
+       sw + "image_map { png \"http://a.png\" } scale 1\n#else\n"
+            "image_map { png \"http://b.png\" } scale 2\n#end\n",
+       "Parse Warning: NULL found @ 21=58\nParse Warning: NULL found @ 21=58\n"},
+      {"t \"a//b\" 1\n", "t \"a//b\" 2", sw + "t \"a//b\" 1\n#else\nt \"a//b\" 2\n#end\n", ""},
       // every decimal of the tokens is kept in the expression
       {"v 0.0000019787 007.25 -0 .5\n", "v -0.0000019787 0.1234567 2 123456789012345678901\n",
        "v (0.0000019787+(-0.0000019787-0.0000019787)*clock) "

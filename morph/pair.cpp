@@ -147,6 +147,18 @@ bool in_string_after(bool in_string, const Token* before, const Token& t) {
   return in_string;
 }
 
+// Token p of a line with the tokens written onto it, as a note names it:
+// the words before and after it with no white space between.
+template <class Tokens>
+std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
+  const char* from = t[p].text.data();
+  const char* to = from + t[p].text.size();
+  if (p > 0 && t[p].space.empty() && t[p - 1].cls == Word) from = t[p - 1].text.data();
+  if (p + 1 < count && t[p + 1].space.empty() && t[p + 1].cls == Word)
+    to = t[p + 1].text.data() + t[p + 1].text.size();
+  return std::string_view(from, static_cast<std::size_t>(to - from));
+}
+
 // Where a walk of a pair's tokens ended: at count, or at the first pair of
 // tokens it could not merge; and whether a string was open there.
 struct WalkEnd {
@@ -191,8 +203,11 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
         console->put(t2[p].text);
         console->put('\n');
       }
-      if (result) *result = {result->end, result->interpolated, t1[p].text, t2[p].text, true,
-                             result->count1, result->count2};
+      if (result) {
+        result->token1 = t1[p].text;
+        result->token2 = t2[p].text;
+        result->classes_differ = true;
+      }
       break;
     }
     char a_text[number_text_max], b_text[number_text_max];
@@ -204,8 +219,12 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
     }
     if (as.empty() || bs.empty()) {
       if (console) console->put("CANT INTERPOLATE NON NUMERICS..\n");
-      if (result) *result = {result->end, result->interpolated, t1[p].text, t2[p].text, false,
-                             result->count1, result->count2};
+      if (result) {
+        // Digits written into a name are named with it: T_Wood1, not 1.
+        result->token1 = named(t1, count, p);
+        result->token2 = named(t2, count, p);
+        result->classes_differ = false;
+      }
       break;
     }
     if (console) {
@@ -326,6 +345,34 @@ void merge_line(std::string_view line1, std::string_view line2, Make make, std::
     merge_walked<false>(line1, line2, make, count, out, console, before, held, r);
 }
 
+// Whether the tokens of a line end inside a string: a '//' in the string
+// has ended them, as it ends a line, and they cannot be written back.
+template <class Tokens>
+bool cut_in_string(std::string_view line, Tokens t, std::size_t count) {
+  if (!std::memchr(line.data(), '"', line.size()) || line.find("//") == line.npos) return false;
+  bool in_string = false;
+  for (std::size_t q = 0; q < count; ++q)
+    in_string = in_string_after(in_string, q ? &t[q - 1] : nullptr, t[q]);
+  return in_string;
+}
+
+// merge_line, but where a line's tokens were cut inside a string, the
+// console says what the walk says, and the lines go out whole.
+template <class Make>
+void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t count, Writer* out,
+                   Writer& console, const Blocks& before, bool held, PairResult& r) {
+  if (!cut_in_string(lines[0], make(0), count) && !cut_in_string(lines[1], make(1), count)) {
+    merge_line(lines[0], lines[1], make, count, out, console, before, held, r);
+    return;
+  }
+  merge_line(lines[0], lines[1], make, count, nullptr, console, before, held, r);
+  bool allowed = switch_allowed(before, lines[0], lines[1]);
+  if (out) put_whole_lines(*out, lines[0], lines[1], allowed);
+  r.end = allowed ? PairEnd::switched : PairEnd::kept;
+  r.interpolated = 0;
+  r.string_cut = true;
+}
+
 }  // namespace
 
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
@@ -354,10 +401,10 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
   }
   if (stored) {
     auto tokens = [&](int i) { return (i ? list2 : list1).tokens.data(); };
-    merge_line(line1, line2, tokens, counts[0], out, console, before, true, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, true, r);
   } else {
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
-    merge_line(line1, line2, tokens, counts[0], out, console, before, false, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, false, r);
   }
   return r;
 }

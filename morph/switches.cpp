@@ -51,6 +51,27 @@ bool holds_block_directive(std::string_view line) {
   return false;
 }
 
+namespace {
+
+void put_line(Writer& out, std::string_view line) {
+  out.put(line);
+  if (!line.empty() && line.back() != '\n') out.put('\n');
+}
+
+}  // namespace
+
+void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed) {
+  if (!allowed) {
+    put_line(out, line1);
+    return;
+  }
+  out.put(switch_if);
+  put_line(out, line1);
+  out.put(switch_else);
+  put_line(out, line2);
+  out.put(switch_end);
+}
+
 bool switch_allowed(const Blocks& before, std::string_view line1, std::string_view line2) {
   if (!before.open() || holds_block_directive(line1) || holds_block_directive(line2)) return false;
   for (std::string_view line : {line1, line2}) {

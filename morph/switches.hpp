@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "scene/blocks.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 
@@ -13,6 +14,11 @@ namespace scenetween {
 inline constexpr std::string_view switch_if = "#if (clock < 0.5)\n";
 inline constexpr std::string_view switch_else = "#else\n";
 inline constexpr std::string_view switch_end = "#end\n";
+
+// Writes a pair of lines as read, whole: where allowed, a switch of both
+// (a missing line, empty, is an empty branch), else the start's line alone.
+// A branch gets a line feed where its line has none.
+void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed);
 
 // Whether line holds a directive that opens, parts or closes a block
 // (#if, #else, #end, #while, #macro, ...), outside strings and comments.
