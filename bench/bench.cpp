@@ -1,7 +1,13 @@
 // Benchmark: morphs generated mesh scenes with the built tool and compares
 // its time with the floor of moving the same bytes, and with cmp and cp.
 //
-//   scenetween_bench [MEGABYTES] [RUNS] [all]     (defaults 64 and 5)
+//   scenetween_bench [--workers N] [MEGABYTES] [RUNS] [all]     (defaults 64 and 5)
+//
+// The tool merges in as many worker threads as the CPUs it may use allow
+// (one fewer, at most three, none below three CPUs). --workers N runs it
+// on the CPUs that give N workers: two for none, N + 1 otherwise (N is 0,
+// 2 or 3); the bench prints the count it used. With workers, each round
+// also runs the all-differing pair without them, for the CPU they add.
 //
 // Three pairs of MEGABYTES a scene, one line per vertex: identical, every
 // number differing, and a typical edit (one line in ten changed). The runs
@@ -20,6 +26,7 @@
 // vertices stand on one line of 25 and 50 MB, for the peak memory against
 // 3 times the pair of lines plus 8 MiB.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,13 +62,34 @@ struct Measure {
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
-// Runs argv in folder dir, in a new session, standard output to out_path.
+// The CPUs this process may use.
+std::vector<int> usable_cpus() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+// The merge workers the tool starts on cpus CPUs.
+int workers_on(std::size_t cpus) { return cpus > 2 ? std::min(static_cast<int>(cpus) - 1, 3) : 0; }
+
+// Runs argv in folder dir, in a new session, standard output to out_path;
+// with cpus > 0, on the first cpus of the CPUs this process may use.
 Measure run(const std::vector<std::string>& args, const fs::path& dir,
-            const std::string& out_path) {
+            const std::string& out_path, std::size_t cpus = 0) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    if (cpus > 0) {
+      std::vector<int> all = usable_cpus();
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (std::size_t i = 0; i < cpus && i < all.size(); ++i) CPU_SET(all[i], &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(127);
+    }
     if (chdir(dir.c_str()) != 0) _exit(127);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in = open("/dev/null", O_RDONLY);
@@ -197,9 +225,12 @@ void clear_outputs(const Pair& p) {
     fs::remove(p.dir / f);
 }
 
-Measure run_tool(const std::string& tool, Pair& p) {
+// The CPUs the tool runs on (0: all this process may use).
+std::size_t tool_cpus = 0;
+
+Measure run_tool(const std::string& tool, Pair& p, std::size_t cpus = tool_cpus) {
   clear_outputs(p);
-  Measure m = run({tool, "list.txt"}, p.dir, (p.dir / "console.txt").string());
+  Measure m = run({tool, "list.txt"}, p.dir, (p.dir / "console.txt").string(), cpus);
   p.tool.push_back(m);
   return m;
 }
@@ -241,11 +272,24 @@ double per_round(std::size_t rounds, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long mb = argc > 1 ? std::atol(argv[1]) : 64;
-  int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  bool all = argc > 3 && std::strcmp(argv[3], "all") == 0;
-  if (mb < 1 || runs < 1) {
-    std::fprintf(stderr, "usage: scenetween_bench [MEGABYTES] [RUNS] [all]\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::size_t cpus = usable_cpus().size();
+  int workers = workers_on(cpus);
+  bool usage = false;
+  if (args.size() >= 2 && args[0] == "--workers") {
+    workers = std::atoi(args[1].c_str());
+    tool_cpus = workers == 0 ? 2 : static_cast<std::size_t>(workers) + 1;
+    usage = (workers != 0 && workers != 2 && workers != 3) || tool_cpus > cpus;
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  long mb = args.size() > 0 ? std::atol(args[0].c_str()) : 64;
+  int runs = args.size() > 1 ? std::atoi(args[1].c_str()) : 5;
+  bool all = args.size() > 2 && args[2] == "all";
+  if (usage || mb < 1 || runs < 1) {
+    std::fprintf(stderr,
+                 "usage: scenetween_bench [--workers N] [MEGABYTES] [RUNS] [all]\n"
+                 "  N is 0, 2 or 3, and needs N + 1 CPUs (two for 0); %zu are usable here\n",
+                 cpus);
     return 2;
   }
   std::string tool = fs::absolute(fs::path(argv[0]).parent_path() / "scenetween").string();
@@ -259,27 +303,41 @@ int main(int argc, char** argv) {
   Pair& all_differ = pairs[1];
   Pair& typical = pairs[2];
   for (Pair& p : pairs) prepare(p, root);
-  for (int i = 0; i < runs; ++i)
+  // The all-differing pair without workers, beside, for the CPU they add.
+  Pair alone("all differ", Kind::all_differ, false, mb);
+  alone.dir = all_differ.dir;
+  for (int i = 0; i < runs; ++i) {
     for (Pair& p : pairs) round_of(tool, p);
+    if (workers > 0) run_tool(tool, alone, 2);
+  }
 
-  std::printf("%ld MB a scene, median of %d interleaved runs\n", mb, runs);
+  std::printf("%ld MB a scene, median of %d interleaved runs, %d merge workers (the tool on %zu "
+              "of %zu CPUs)\n",
+              mb, runs, workers, tool_cpus ? tool_cpus : cpus, cpus);
   std::printf("%-14s %8s %6s %6s %7s %11s %8s %13s %7s %7s %7s\n", "pair", "seconds", "user",
               "sys", "MB/s", "interp/s", "peak MiB", "spread s", "cmp s", "cp s", "floor s");
   for (const Pair& p : pairs) print_row(p);
   auto n = static_cast<std::size_t>(runs);
-  std::printf("all differ / floor, wall:     %5.2f  (target 2.0)\n",
+  std::printf("all differ / floor, wall:     %5.2f  (target 1.2 with workers)\n",
               per_round(n, [&](std::size_t i) {
                 return all_differ.tool[i].seconds / all_differ.floor[i].seconds;
               }));
-  std::printf("all differ / floor, CPU:      %5.2f\n", per_round(n, [&](std::size_t i) {
+  std::printf("all differ / floor, CPU:      %5.2f  (target 3.0 without workers)\n",
+              per_round(n, [&](std::size_t i) {
                 return all_differ.tool[i].cpu() / all_differ.floor[i].cpu();
               }));
-  std::printf("identical / (cmp + cp):       %5.2f  (target 1.0)\n",
+  if (workers > 0)
+    std::printf("all differ, CPU / no workers: %5.2f  (target 1.15; %.3f s of CPU without)\n",
+                per_round(n, [&](std::size_t i) {
+                  return all_differ.tool[i].cpu() / alone.tool[i].cpu();
+                }),
+                median(alone.tool).cpu());
+  std::printf("identical / (cmp + cp):       %5.2f  (target 0.5)\n",
               per_round(n, [&](std::size_t i) {
                 return identical.tool[i].seconds /
                        (identical.cmp[i].seconds + identical.cp[i].seconds);
               }));
-  std::printf("typical edit / identical:     %5.2f  (target 1.3)\n",
+  std::printf("typical edit / identical:     %5.2f  (target 1.25)\n",
               per_round(n, [&](std::size_t i) {
                 return typical.tool[i].seconds / identical.tool[i].seconds;
               }));
