@@ -38,10 +38,23 @@ std::size_t common_prefix(const char* a, const char* b, std::size_t n) {
   return i;
 }
 
-// A pair of differing numbers: line1[at1, at1 + len1), line2[at2, at2 + len2).
+// A pair of differing numbers: their texts, at1 in line1, and their
+// numbers as the console prints them.
 struct Span {
-  std::size_t at1, at2, len1, len2;
+  // Plain members, so that an array of them needs no setting up.
+  std::size_t at1, a_len, b_len, as_len, bs_len;
+  const char *b, *as, *bs;
+
+  std::string_view a_text(const char* s1) const { return {s1 + at1, a_len}; }
+  std::string_view b_text() const { return {b, b_len}; }
+  std::string_view as_text() const { return {as, as_len}; }
+  std::string_view bs_text() const { return {bs, bs_len}; }
 };
+
+// Numbers this long at most are merged here; their printed forms fit
+// printed_max bytes (a longer one is left to the walk).
+constexpr std::size_t text_max = 16;
+constexpr std::size_t printed_max = 48;
 
 // What the quick path makes of each byte: white space, a byte it copies,
 // or one it leaves to the walk: a string's quote, a slash (a comment, or
@@ -66,8 +79,8 @@ Kind kind_of(char c) { return kinds.kind[static_cast<unsigned char>(c)]; }
 // Writes s[from, to) of the start line as the walk writes equal tokens:
 // white space dropped but one space between words and numbers; last is the
 // class of the last token written. False at a byte the walk must see.
-bool put_equal(std::string_view s, std::size_t from, std::size_t to, MergedLine& merged,
-               CharClass& last) {
+[[gnu::always_inline]] inline bool put_equal(const char* s, std::size_t from, std::size_t to,
+                                             MergedLine& merged, CharClass& last) {
   bool space = false;
   std::size_t i = from;
   while (i < to) {
@@ -81,9 +94,9 @@ bool put_equal(std::string_view s, std::size_t from, std::size_t to, MergedLine&
     std::size_t j = i;
     while (k == copy && ++j < to) k = kind_of(s[j]);
     if (k == stop) return false;
-    CharClass first = classify_char(s[i]);
-    if (space && MergedLine::needs_space(last) && MergedLine::needs_space(first)) merged.text(" ");
-    merged.text(s.substr(i, j - i));
+    if (space && MergedLine::needs_space(last) && MergedLine::needs_space(classify_char(s[i])))
+      merged.text(" ");
+    merged.text(std::string_view(s + i, j - i));
     last = classify_char(s[j - 1]);
     space = false;
     i = j;
@@ -97,82 +110,82 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
                  PairResult& result) {
   const std::size_t n1 = line1.size(), n2 = line2.size();
   if (n1 == 0 || line1.back() != '\n') return false;
-  // Where the lines part, each time the whole number on both sides.
+  const char* s1 = line1.data();
+  const char* s2 = line2.data();
+  // Where the lines part, each time the whole number on both sides, which
+  // must move: a number each, standing on its own.
   constexpr std::size_t most = 64;
   Span spans[most];
+  char printed[most][2][printed_max];
   std::size_t count = 0;
   for (std::size_t i1 = 0, i2 = 0;;) {
-    std::size_t k = common_prefix(line1.data() + i1, line2.data() + i2,
-                                  std::min(n1 - i1, n2 - i2));
+    std::size_t k = common_prefix(s1 + i1, s2 + i2, std::min(n1 - i1, n2 - i2));
     std::size_t a1 = i1 + k, a2 = i2 + k;
     if (a1 == n1 && a2 == n2) break;
     if (count == most) return false;
     std::size_t back = 0;
-    while (a1 - back > i1 && is_number(line1[a1 - back - 1])) ++back;
-    std::size_t e1 = a1, e2 = a2;
-    while (e1 < n1 && is_number(line1[e1])) ++e1;
-    while (e2 < n2 && is_number(line2[e2])) ++e2;
-    Span s{a1 - back, a2 - back, e1 - (a1 - back), e2 - (a2 - back)};
-    if (s.len1 == 0 || s.len2 == 0) return false;  // not a number on both sides
-    if (line1.substr(s.at1, s.len1) == line2.substr(s.at2, s.len2)) return false;  // "1," and "1;"
-    spans[count++] = s;
+    while (a1 - back > i1 && is_number(s1[a1 - back - 1])) ++back;
+    std::size_t e1 = number_run_end(s1, n1, a1), e2 = number_run_end(s2, n2, a2);
+    Span& s = spans[count];
+    s.at1 = a1 - back;
+    s.a_len = e1 - s.at1;
+    s.b = s2 + a2 - back;
+    s.b_len = e2 - (a2 - back);
+    std::string_view a = s.a_text(s1), b = s.b_text();
+    if (a.empty() || b.empty()) return false;  // not a number on both sides
+    if (a == b) return false;                   // "1," and "1;"
+    if (a.size() > text_max || b.size() > text_max) return false;
+    if (e1 < n1 && name_char(s1[e1])) return false;  // Gray20x, 1e5
+    if (s.at1 > 0) {
+      char before = s1[s.at1 - 1];
+      if (name_char(before) && (a[0] != '-' || b[0] != '-')) return false;  // Gray20
+      if (before == 'e' || before == 'E') return false;                       // 1.5e-3
+    }
+    std::string_view as = printed_token_number(a, printed[count][0]);
+    std::string_view bs = printed_token_number(b, printed[count][1]);
+    if (as.empty() || bs.empty()) return false;
+    s.as = as.data();
+    s.as_len = as.size();
+    s.bs = bs.data();
+    s.bs_len = bs.size();
+    ++count;
     i1 = e1;
     i2 = e2;
   }
   if (count == 0) return false;
-  // Each pair of numbers must move: a number each, standing on its own.
-  for (std::size_t i = 0; i < count; ++i) {
-    const Span& s = spans[i];
-    std::string_view a = line1.substr(s.at1, s.len1), b = line2.substr(s.at2, s.len2);
-    std::size_t end = s.at1 + s.len1;
-    if (end < n1 && name_char(line1[end])) return false;  // Gray20x, 1e5
-    if (s.at1 > 0) {
-      char before = line1[s.at1 - 1];
-      if (name_char(before) && (a[0] != '-' || b[0] != '-')) return false;  // Gray20
-      if (before == 'e' || before == 'E') return false;                       // 1.5e-3
-    }
-    char scratch[number_text_max];
-    if (printed_token_number(a, scratch).empty() || printed_token_number(b, scratch).empty())
-      return false;
-  }
 
   MergedLine merged(out, true);
   CharClass last = Blank;  // of the last token written
   std::size_t from = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Span& s = spans[i];
-    if (!put_equal(line1, from, s.at1, merged, last)) {
+    if (!put_equal(s1, from, s.at1, merged, last)) {
       merged.discard();
       return false;
     }
-    std::string_view a = line1.substr(s.at1, s.len1), b = line2.substr(s.at2, s.len2);
     // The token before the number, whatever white space stands between.
     std::size_t q = s.at1;
-    while (q > 0 && classify_char(line1[q - 1]) == Blank) --q;
-    bool plus = a[0] == '-' && (q == 0 || ends_operand(classify_char(line1[q - 1])));
-    char a_text[number_text_max], b_text[number_text_max];
-    merged.expression(a, printed_token_number(a, a_text), b, printed_token_number(b, b_text), plus);
+    while (q > 0 && classify_char(s1[q - 1]) == Blank) --q;
+    bool plus = s1[s.at1] == '-' && (q == 0 || ends_operand(classify_char(s1[q - 1])));
+    merged.expression(s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(), plus);
     last = Blank;
-    from = s.at1 + s.len1;
+    from = s.at1 + s.a_len;
   }
-  if (!put_equal(line1, from, n1, merged, last)) {
+  if (!put_equal(s1, from, n1, merged, last)) {
     merged.discard();
     return false;
   }
   merged.end();
   for (std::size_t i = 0; i < count; ++i) {
     const Span& s = spans[i];
-    char a_text[number_text_max], b_text[number_text_max];
-    std::string_view as = printed_token_number(line1.substr(s.at1, s.len1), a_text);
-    std::string_view bs = printed_token_number(line2.substr(s.at2, s.len2), b_text);
-    char* start = console.room(2 * number_text_max + 16);
+    char* start = console.room(2 * printed_max + 16);
     char* o = start;
-    std::memcpy(o, as.data(), as.size());
-    o += as.size();
+    copy_short(o, s.as, s.as_len);
+    o += s.as_len;
     std::memcpy(o, " -> ", 4);
     o += 4;
-    std::memcpy(o, bs.data(), bs.size());
-    o += bs.size();
+    copy_short(o, s.bs, s.bs_len);
+    o += s.bs_len;
     std::memcpy(o, " ..\n", 4);
     console.commit(static_cast<std::size_t>(o + 4 - start));
   }

@@ -23,6 +23,15 @@ inline std::uint64_t equal_bytes(std::uint64_t x, char c) {
   return ~((y + 0x7F * ones) | y) & highs;
 }
 
+// The bits set in x, without a library call on processors that lack an
+// instruction for it.
+inline unsigned popcount64(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<unsigned>((x * ones) >> 56);
+}
+
 // The zero bytes, for any bytes.
 inline std::uint64_t zero_bytes(std::uint64_t x) {
   return ~(((x & ~highs) + ~highs) | x | ~highs);

@@ -82,7 +82,7 @@ std::uint32_t feeds_before(const char* p, std::size_t n, std::size_t readable) {
               << i;
     }
     if (n < 64) mask &= (std::uint64_t{1} << n) - 1;
-    feeds += static_cast<std::uint32_t>(std::popcount(mask));
+    feeds += bytes::popcount64(mask);
     std::size_t step = n < 64 ? n : 64;
     p += step;
     n -= step;

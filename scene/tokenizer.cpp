@@ -2,9 +2,6 @@
 #include "scene/tokens.hpp"
 
 #include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace scenetween {
 namespace {
@@ -24,28 +21,6 @@ void warn(Writer& console, std::size_t pos, char c) {
   std::size_t used = static_cast<std::size_t>(w - list.slots.data());
   list.slots.resize(list.slots.empty() ? 64 : 2 * list.slots.size());
   return list.slots.data() + used;
-}
-
-// The end of the run of Numbers that starts at i in s[0, n): sixteen bytes
-// a step where the text holds them and the machine has SSE2 (every x86-64
-// does), else a byte at a time.
-[[gnu::always_inline]] inline std::size_t number_run_end(const char* s, std::size_t n,
-                                                         std::size_t i) {
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    // '-' to '9' but '/', as the class table has it; bytes from 0x80 on
-    // compare as negative, below '-'.
-    __m128i from_minus = _mm_cmpgt_epi8(x, _mm_set1_epi8('-' - 1));
-    __m128i to_nine = _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1));
-    __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('/'));
-    __m128i number = _mm_andnot_si128(slash, _mm_and_si128(from_minus, to_nine));
-    auto others = static_cast<unsigned>(~_mm_movemask_epi8(number)) & 0xFFFF;
-    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
-  }
-#endif
-  while (i < n && classify_char(s[i]) == Number) ++i;
-  return i;
 }
 
 // The scanner: finds the token of s[0, n) that starts at or after i and
