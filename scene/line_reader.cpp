@@ -49,7 +49,7 @@ std::size_t drop_nul(char* buf, std::size_t len) {
 
 // Line feeds are counted for blocks of this many bytes; within a block,
 // when a line's number is asked for.
-constexpr std::size_t block = 256;
+constexpr std::size_t block = 64;
 
 // The line feeds among n bytes at p, n at most a block.
 std::uint32_t feeds_in(const char* p, std::size_t n) {
@@ -361,6 +361,7 @@ void SceneInput::read_in_background() {
 }
 
 void SceneInput::refill() {
+  settle_line();  // while its buffer is here
   if (!index_.feeds.empty()) feeds_before_ += index_.feeds.back();  // the buffer was read to its end
   mark_at_ = 0;
   Chunk c = background_ ? background_->take(buf_, index_)
@@ -372,14 +373,17 @@ void SceneInput::refill() {
   had_mark_ = c.had_mark;
 }
 
-// Where the line at pos_ stands: its number and the blocks before it.
-void SceneInput::start_line() {
-  std::size_t b = pos_ / block;
+// Where the last line read stands: its number and the blocks before it.
+void SceneInput::settle_line() {
+  if (!line_pending_) return;
+  line_pending_ = false;
+  std::size_t at = line_start_;
+  std::size_t b = at / block;
   std::size_t feeds = index_.feeds.empty() ? 0 : index_.feeds[b];
-  feeds += feeds_before(buf_.data() + b * block, pos_ - b * block, buf_.size() - b * block);
+  feeds += feeds_before(buf_.data() + b * block, at - b * block, buf_.size() - b * block);
   line_number_ = feeds_before_ + feeds + 1;
   const auto& marks = index_.marks;
-  while (mark_at_ < marks.size() && marks[mark_at_].at <= pos_) ++mark_at_;
+  while (mark_at_ < marks.size() && marks[mark_at_].at <= at) ++mark_at_;
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 
@@ -387,7 +391,8 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   line.storage.clear();
   line.text = {};
   while (in.pos_ == in.end_ && !in.ended()) in.refill();
-  in.start_line();
+  in.line_start_ = in.pos_;
+  in.line_pending_ = true;
   bool pieced = false;
   for (;;) {
     if (in.pos_ == in.end_) {

@@ -88,8 +88,15 @@ class SceneInput {
   // blocks the text before it left open. Whoever converts a buffer (the
   // read-ahead thread for a file) finds its line feeds and blocks, so the
   // caller's thread scans no text for them.
-  std::size_t line_number() const { return line_number_; }
-  const Blocks& line_blocks() const { return line_blocks_; }
+  // Found when asked for, from the line's place in its buffer.
+  std::size_t line_number() {
+    settle_line();
+    return line_number_;
+  }
+  const Blocks& line_blocks() {
+    settle_line();
+    return line_blocks_;
+  }
 
  private:
   // The line feeds and the blocks of a buffer.
@@ -106,7 +113,7 @@ class SceneInput {
   friend std::string_view read_scene_piece(SceneInput& in);
   friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
-  void start_line();
+  void settle_line();
 
   std::unique_ptr<Converter> converter_;
   std::unique_ptr<Background> background_;
@@ -119,6 +126,9 @@ class SceneInput {
   Index index_;  // of buf_
   std::size_t feeds_before_ = 0;  // in the buffers before buf_
   std::size_t mark_at_ = 0;  // the index's marks before pos_
+  // The last line read starts at line_start_ in buf_, while line_pending_.
+  std::size_t line_start_ = 0;
+  bool line_pending_ = false;
   std::size_t line_number_ = 0;
   Blocks line_blocks_;
 };
