@@ -381,6 +381,26 @@ bool exits_reading(pid_t pid, int master, std::string& seen, int ms, int& status
   });
 }
 
+// How a run on the terminal master ended without a key: whether it did
+// within the start-up time (else it is killed), its status, and what the
+// terminal showed.
+struct EndWithoutKey {
+  bool ended;
+  int status = 0;
+  std::string seen;
+};
+
+EndWithoutKey run_without_key(pid_t pid, int master) {
+  EndWithoutKey e;
+  e.ended = exits_reading(pid, master, e.seen, startup_ms(), e.status);
+  if (!e.ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &e.status, 0);
+  }
+  read_until(master, e.seen, "\x01", 100);  // what is left on the terminal
+  return e;
+}
+
 // Checks that the run pid on the terminal master ends by itself at Done..
 // with status 1, no key sent, and leaves the terminal's settings alone;
 // console() then gives its console text, seen that on the terminal.
@@ -389,14 +409,7 @@ void expect_no_wait(const char* name, pid_t pid, int master, const std::string& 
                     Console console) {
   termios before;
   ASSERT_EQ(tcgetattr(master, &before), 0) << name;
-  std::string seen;
-  int status = 0;
-  bool ended = exits_reading(pid, master, seen, startup_ms(), status);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  read_until(master, seen, "\x01", 100);  // what is left on the terminal
+  auto [ended, status, seen] = run_without_key(pid, master);
   EXPECT_TRUE(ended) << name << ": waited\n" << seen;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << ": " << status;
   termios after;
@@ -482,14 +495,7 @@ TEST(KeyWait, HelpAndVersionDoNotWait) {
     int master;
     pid_t pid = start_on_pty(dir, master, {}, option);
     ASSERT_GE(pid, 0) << option;
-    std::string seen;
-    int status = 0;
-    bool ended = exits_reading(pid, master, seen, startup_ms(), status);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    read_until(master, seen, "\x01", 100);  // what is left on the terminal
+    auto [ended, status, seen] = run_without_key(pid, master);
     EXPECT_TRUE(ended) << option << ": waited\n" << seen;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option << ": " << status;
     EXPECT_NE(seen.find("scenetween"), std::string::npos) << option << "\n" << seen;
