@@ -553,5 +553,36 @@ TEST(ConsoleNames, ControlCharactersShowAsQuestionMarksOnATerminal) {
   close(master);
 }
 
+// On one terminal, the console and the notes on standard error stand in
+// the order of the events, also where worker threads merge the pairs.
+TEST(ConsoleNames, NotesInTheOrderOfTheEvents) {
+  if (testing::windows_tool()) GTEST_SKIP() << "the console window's order is Wine's";
+  testing::TempDir dir;
+  dir.write("a.pov", "x 1\ncolor Red\ny 3\ncolor Green\n");
+  dir.write("b.pov", "x 2\ncolor Blue\ny 4\ncolor Gray\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  int master;
+  pid_t pid = start_on_pty(dir, master);
+  ASSERT_GE(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(read_until(master, seen, "Done..", startup_ms())) << seen;
+  ASSERT_TRUE(echo_off_within(master, 5000));
+  ASSERT_EQ(write(master, "x", 1), 1);
+  int status = 0;
+  ASSERT_TRUE(exited_within(pid, 5000, status));
+  close(master);
+  std::string shown = without_cursor_modes(seen);
+  std::size_t at = 0;
+  for (const char* line :
+       {"1.000000 -> 2.000000 ..", "CANT INTERPOLATE NON NUMERICS..",
+        "scenetween: a.pov:2: b.pov:2: Red and Blue", "3.000000 -> 4.000000 ..",
+        "CANT INTERPOLATE NON NUMERICS..", "scenetween: a.pov:4: b.pov:4: Green and Gray",
+        "scenetween: 2 numbers interpolated", "Done.."}) {
+    std::size_t found = shown.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n" << shown;
+    at = found + 1;
+  }
+}
+
 }  // namespace
 }  // namespace scenetween
