@@ -30,6 +30,13 @@ void walk(Side (&sides)[2], Merger& merger) {
   SceneInput& in2 = sides[1].in;
   bool first = true;
   for (;;) {
+    // Equal lines come in runs: what both buffers hold of one, after a
+    // differing pair or a run that the buffers' ends cut, goes on in one
+    // piece.
+    if (!first) {
+      std::string_view same = take_same_lines(in1, in2);
+      if (!same.empty() && !merger.equal(same)) return;
+    }
     bool read = sides[0].read();
     if (!sides[1].read() || !read) return;
     if (first) {  // the output is marked as the start scene is
@@ -40,9 +47,6 @@ void walk(Side (&sides)[2], Merger& merger) {
     bool more = !in1.ended() && !in2.ended();
     if (line1 == sides[1].line.text) {
       if (!merger.equal(line1) || !more) return;
-      // Equal lines come in runs: the rest of the run that both buffers
-      // hold goes on in one piece.
-      if (!merger.equal(take_same_lines(in1, in2))) return;
       continue;
     }
     // A differing pair is merged even when an input has just ended, and
