@@ -170,18 +170,24 @@ bool Merger::equal(std::string_view text) {
   return !ended_;
 }
 
-bool Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place) {
-  if (!ended_ && (!batching_ || line1.size() > stored_line_max_ ||
-                  line2.size() > stored_line_max_))
-    drain();
+bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in1,
+                  SceneInput& in2) {
+  bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
+  if (!ended_ && at_once) drain();
   if (ended_) {
     rest_[0] += line1;
     rest_[1] += line2;
     return false;
   }
-  if (!batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_) {
+  if (at_once) {
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
-                              place.before);
+                              in1.line_blocks());
+    // Most pairs merge: their line numbers are not needed.
+    PairPlace place{in1.line_blocks(), 0, 0};
+    if (r.end != PairEnd::merged) {
+      place.line1 = in1.line_number();
+      place.line2 = in2.line_number();
+    }
     std::string note;
     take_result(tally_, r, place, notes_, out_ != nullptr, note);
     if (!note.empty()) this->note(note);
@@ -197,6 +203,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
+    PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
     b.pieces.push_back({Piece::pair, end1, b.text.size(), place});
     if (b.text.size() >= batch_bytes) submit();
   }
@@ -213,7 +220,6 @@ void Merger::passed(int side, std::string_view line) {
     b.pieces.push_back({side ? Piece::passed2 : Piece::passed1, b.text.size(), b.text.size(), {}});
   }
 }
-
 
 // Writes a note to standard error, after the console text before it.
 void Merger::note(std::string_view text) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "morph/pair.hpp"
-#include "morph/switches.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
@@ -67,7 +66,9 @@ class Merger {
   // pair before or at this one: what comes after that pair changes
   // nothing.
   bool equal(std::string_view text);
-  bool pair(std::string_view line1, std::string_view line2, const PairPlace& place);
+  // in1 and in2 have read line1 and line2 last: they tell where the lines
+  // stand, which is asked for only where a pair needs it (a batch, a note).
+  bool pair(std::string_view line1, std::string_view line2, SceneInput& in1, SceneInput& in2);
   // A line without tokens that side (0 or 1) passed over: it is not written,
   // but belongs to the rest of that scene once the comparison has ended.
   void passed(int side, std::string_view line);

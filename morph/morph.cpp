@@ -1,8 +1,6 @@
 // The morph loop: two versions of a scene walked in step, line against line.
 #include "morph/morph.hpp"
 
-#include <algorithm>
-
 #include "morph/merger.hpp"
 #include "morph/switches.hpp"
 
@@ -61,8 +59,7 @@ void walk(Side (&sides)[2], Merger& merger) {
     }
     // The inputs know where their last lines stand: the blocks before them,
     // found as the start scene was read, and their numbers.
-    PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
-    if (!merger.pair(sides[0].line.text, sides[1].line.text, place)) return;
+    if (!merger.pair(sides[0].line.text, sides[1].line.text, in1, in2)) return;
   }
 }
 

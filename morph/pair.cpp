@@ -66,16 +66,6 @@ void report_counts(const std::string_view (&lines)[2], const std::size_t (&count
   return a == b;
 }
 
-// Classes after which a leading minus subtracts rather than negates.
-bool ends_operand(CharClass c) {
-  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
-}
-
-// A letter or '_': a character that begins or continues a name.
-bool name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
 // The rules below read tokens by index from t, the stored tokens of a line
 // (a pointer) or LineTokens.
 
@@ -227,18 +217,7 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
       }
       break;
     }
-    if (console) {
-      char* start = console->room(2 * number_text_max + 16);
-      char* o = start;
-      copy_short(o, as.data(), as.size());
-      o += as.size();
-      std::memcpy(o, " -> ", 4);
-      o += 4;
-      copy_short(o, bs.data(), bs.size());
-      o += bs.size();
-      std::memcpy(o, " ..\n", 4);
-      console->commit(static_cast<std::size_t>(o + 4 - start));
-    }
+    if (console) report_numbers(*console, as, bs);
     if (result) ++result->interpolated;
     bool after_operand = p == 0 || ends_operand(t1[p - 1].cls);
     bool plus = (t1[p].text[0] == '-') & after_operand;  // no branch on the sign

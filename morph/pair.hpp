@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
+#include "morph/number.hpp"
 #include "morph/switches.hpp"
 #include "scene/tokens.hpp"
 
@@ -29,6 +31,33 @@ struct PairResult {
   bool string_cut = false;
   std::size_t count1 = 0, count2 = 0;  // the token counts
 };
+
+// Rules that the token walk and the quick path (quick_pair.cpp) share.
+
+// Classes after which a leading minus subtracts rather than negates.
+inline bool ends_operand(CharClass c) {
+  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
+}
+
+// A letter or '_': a character that begins or continues a name.
+inline bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The console line of an interpolated pair, "a -> b ..", from the numbers
+// as printed (each at most number_text_max bytes).
+inline void report_numbers(Writer& console, std::string_view a, std::string_view b) {
+  char* start = console.room(2 * number_text_max + 16);
+  char* o = start;
+  copy_short(o, a.data(), a.size());
+  o += a.size();
+  std::memcpy(o, " -> ", 4);
+  o += 4;
+  copy_short(o, b.data(), b.size());
+  o += b.size();
+  std::memcpy(o, " ..\n", 4);
+  console.commit(static_cast<std::size_t>(o + 4 - start));
+}
 
 // Tokenizes a differing pair of lines into list1 and list2 (or, when a
 // line is longer than stored_line_max, only counts its tokens), reports on

@@ -17,27 +17,6 @@ namespace {
 
 bool is_number(char c) { return classify_char(c) == Number; }
 
-bool name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-// Classes after which a leading minus subtracts rather than negates, as in
-// the token walk.
-bool ends_operand(CharClass c) {
-  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
-}
-
-// The length of the common prefix of a and b, n bytes at most.
-std::size_t common_prefix(const char* a, const char* b, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = bytes::load8(a + i) ^ bytes::load8(b + i);
-    if (x != 0) return i + static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
 // A pair of differing numbers: their texts, at1 in line1, and their
 // numbers as the console prints them.
 struct Span {
@@ -119,7 +98,7 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
   char printed[most][2][printed_max];
   std::size_t count = 0;
   for (std::size_t i1 = 0, i2 = 0;;) {
-    std::size_t k = common_prefix(s1 + i1, s2 + i2, std::min(n1 - i1, n2 - i2));
+    std::size_t k = bytes::common_prefix(s1 + i1, s2 + i2, std::min(n1 - i1, n2 - i2));
     std::size_t a1 = i1 + k, a2 = i2 + k;
     if (a1 == n1 && a2 == n2) break;
     if (count == most) return false;
@@ -176,19 +155,7 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
     return false;
   }
   merged.end();
-  for (std::size_t i = 0; i < count; ++i) {
-    const Span& s = spans[i];
-    char* start = console.room(2 * printed_max + 16);
-    char* o = start;
-    copy_short(o, s.as, s.as_len);
-    o += s.as_len;
-    std::memcpy(o, " -> ", 4);
-    o += 4;
-    copy_short(o, s.bs, s.bs_len);
-    o += s.bs_len;
-    std::memcpy(o, " ..\n", 4);
-    console.commit(static_cast<std::size_t>(o + 4 - start));
-  }
+  for (std::size_t i = 0; i < count; ++i) report_numbers(console, spans[i].as_text(), spans[i].bs_text());
   result.interpolated = count;
   return true;
 }

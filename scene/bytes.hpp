@@ -3,6 +3,7 @@
 // words are read little-endian, the first byte lowest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +31,18 @@ inline unsigned popcount64(std::uint64_t x) {
   x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
   return static_cast<unsigned>((x * ones) >> 56);
+}
+
+// The length of the common prefix of a and b, n bytes at most, eight bytes
+// a step.
+inline std::size_t common_prefix(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = load8(a + i) ^ load8(b + i);
+    if (x != 0) return i + static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
 }
 
 // The zero bytes, for any bytes.

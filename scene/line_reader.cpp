@@ -361,7 +361,9 @@ void SceneInput::read_in_background() {
 }
 
 void SceneInput::refill() {
-  settle_line();  // while its buffer is here
+  // The last line's place, while its buffer is here.
+  if (number_pending_) settle_number();
+  if (blocks_pending_) settle_blocks();
   if (!index_.feeds.empty()) feeds_before_ += index_.feeds.back();  // the buffer was read to its end
   mark_at_ = 0;
   Chunk c = background_ ? background_->take(buf_, index_)
@@ -373,17 +375,19 @@ void SceneInput::refill() {
   had_mark_ = c.had_mark;
 }
 
-// Where the last line read stands: its number and the blocks before it.
-void SceneInput::settle_line() {
-  if (!line_pending_) return;
-  line_pending_ = false;
-  std::size_t at = line_start_;
-  std::size_t b = at / block;
+// Where the last line read stands: its number, and the blocks before it.
+void SceneInput::settle_number() {
+  number_pending_ = false;
+  std::size_t b = line_start_ / block;
   std::size_t feeds = index_.feeds.empty() ? 0 : index_.feeds[b];
-  feeds += feeds_before(buf_.data() + b * block, at - b * block, buf_.size() - b * block);
+  feeds += feeds_before(buf_.data() + b * block, line_start_ - b * block, buf_.size() - b * block);
   line_number_ = feeds_before_ + feeds + 1;
+}
+
+void SceneInput::settle_blocks() {
+  blocks_pending_ = false;
   const auto& marks = index_.marks;
-  while (mark_at_ < marks.size() && marks[mark_at_].at <= at) ++mark_at_;
+  while (mark_at_ < marks.size() && marks[mark_at_].at <= line_start_) ++mark_at_;
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 
@@ -392,7 +396,7 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   line.text = {};
   while (in.pos_ == in.end_ && !in.ended()) in.refill();
   in.line_start_ = in.pos_;
-  in.line_pending_ = true;
+  in.number_pending_ = in.blocks_pending_ = true;
   bool pieced = false;
   for (;;) {
     if (in.pos_ == in.end_) {
@@ -438,14 +442,7 @@ std::string_view take_same_lines(SceneInput& a, SceneInput& b) {
   constexpr std::size_t block = 256;
   std::size_t same = 0;
   while (same + block <= n && std::memcmp(pa + same, pb + same, block) == 0) same += block;
-  for (; same + 8 <= n; same += 8) {
-    std::uint64_t x = load8(pa + same) ^ load8(pb + same);
-    if (x != 0) {
-      same += static_cast<std::size_t>(std::countr_zero(x)) / 8;
-      break;
-    }
-  }
-  while (same < n && pa[same] == pb[same]) ++same;
+  same += common_prefix(pa + same, pb + same, n - same);
   // Up to the last line feed in it, found a word at a time.
   std::size_t take = same;
   for (;;) {

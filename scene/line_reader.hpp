@@ -90,11 +90,11 @@ class SceneInput {
   // caller's thread scans no text for them.
   // Found when asked for, from the line's place in its buffer.
   std::size_t line_number() {
-    settle_line();
+    if (number_pending_) settle_number();
     return line_number_;
   }
   const Blocks& line_blocks() {
-    settle_line();
+    if (blocks_pending_) settle_blocks();
     return line_blocks_;
   }
 
@@ -113,7 +113,8 @@ class SceneInput {
   friend std::string_view read_scene_piece(SceneInput& in);
   friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
   void refill();
-  void settle_line();
+  void settle_number();
+  void settle_blocks();
 
   std::unique_ptr<Converter> converter_;
   std::unique_ptr<Background> background_;
@@ -126,9 +127,10 @@ class SceneInput {
   Index index_;  // of buf_
   std::size_t feeds_before_ = 0;  // in the buffers before buf_
   std::size_t mark_at_ = 0;  // the index's marks before pos_
-  // The last line read starts at line_start_ in buf_, while line_pending_.
+  // The last line read starts at line_start_ in buf_, while its number or
+  // blocks are still to be found.
   std::size_t line_start_ = 0;
-  bool line_pending_ = false;
+  bool number_pending_ = false, blocks_pending_ = false;
   std::size_t line_number_ = 0;
   Blocks line_blocks_;
 };
