@@ -5,8 +5,6 @@
 #include "morph/quick_pair.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "morph/merged_line.hpp"
 #include "morph/number.hpp"
