@@ -366,6 +366,7 @@ void SceneInput::refill() {
   if (blocks_pending_) settle_blocks();
   if (!index_.feeds.empty()) feeds_before_ += index_.feeds.back();  // the buffer was read to its end
   mark_at_ = 0;
+  line_end_ = npos;
   Chunk c = background_ ? background_->take(buf_, index_)
                         : converter_->fill(buf_.data(), buf_.size(), index_);
   pos_ = 0;
@@ -395,8 +396,12 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   line.storage.clear();
   line.text = {};
   while (in.pos_ == in.end_ && !in.ended()) in.refill();
+  // Lines read one after another count on from the last number found:
+  // batches ask for the number of every differing line.
+  if (!in.number_pending_ && in.pos_ == in.line_end_) ++in.line_number_;
+  else in.number_pending_ = true;
   in.line_start_ = in.pos_;
-  in.number_pending_ = in.blocks_pending_ = true;
+  in.blocks_pending_ = true;
   bool pieced = false;
   for (;;) {
     if (in.pos_ == in.end_) {
@@ -410,6 +415,7 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
     std::size_t take = nl ? static_cast<std::size_t>(nl - p) + 1 : avail;
     in.pos_ += take;
     if (nl && !pieced) {
+      in.line_end_ = in.pos_;
       line.text = std::string_view(p, take);  // whole in the buffer: no copy
       return;
     }

@@ -130,6 +130,10 @@ class SceneInput {
   // The last line read starts at line_start_ in buf_, while its number or
   // blocks are still to be found.
   std::size_t line_start_ = 0;
+  // Where in buf_ the last line read whole ended; a line read from there
+  // has the next number, if that line's number was found.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t line_end_ = npos;
   bool number_pending_ = false, blocks_pending_ = false;
   std::size_t line_number_ = 0;
   Blocks line_blocks_;

@@ -367,19 +367,23 @@ TEST_P(LineReader, LineNumbersAndBlocks) {
         }
       }
     }
-  // Many lines, in many blocks of every buffer.
+  // Many lines, in many blocks of every buffer; the number asked for at
+  // every line, or only at some (counting on, or found again).
   std::string many;
   for (int i = 1; i <= 3000; ++i) many += std::string(static_cast<std::size_t>(i % 7), 'x') + "\n";
-  for (std::size_t buffer : {100, 1000, 1 << 16}) {
-    StringSource source(many, 333);
-    SceneInput in(source, buffer);
-    start(in);
-    SceneLine line;
-    for (std::size_t i = 1; i <= 3000; ++i) {
-      read_scene_line(in, line);
-      ASSERT_EQ(in.line_number(), i) << "buffer " << buffer;
+  for (std::size_t buffer : {100, 1000, 1 << 16})
+    for (std::size_t every : {1, 3}) {
+      StringSource source(many, 333);
+      SceneInput in(source, buffer);
+      start(in);
+      SceneLine line;
+      for (std::size_t i = 1; i <= 3000; ++i) {
+        read_scene_line(in, line);
+        if (i % every == 0 || i % every == 1) {
+          ASSERT_EQ(in.line_number(), i) << "buffer " << buffer << " every " << every;
+        }
+      }
     }
-  }
 }
 
 }  // namespace
