@@ -108,8 +108,10 @@ void take_result(MorphTally& tally, const PairResult& r, const PairPlace& place,
   if (notes.err) append_note(text, notes, place, r, output);
 }
 
-// A batch is queued once its lines hold this many bytes.
-constexpr std::size_t batch_bytes = 1 << 15;
+// A batch is queued once its lines hold this many bytes: its merged texts,
+// which go to the writing threads as they are, then make writes of a few
+// hundred KiB (half this size made more writes than it saved copies).
+constexpr std::size_t batch_bytes = 1 << 16;
 // Lines are merged in batches from the start, and then while at least a
 // quarter of the last window of bytes stood in differing lines.
 constexpr std::size_t window = 1 << 18;
@@ -297,7 +299,8 @@ void Merger::hand_on_oldest(std::unique_lock<std::mutex>& lock) {
 void Merger::hand_on(Batch& b) {
   if (b.failure) std::rethrow_exception(b.failure);
   if (!ended_) {
-    if (out_) out_->put(b.out_text);
+    // The texts go to the writing threads as they are, where they can.
+    if (out_) out_->take(b.out_text);
     std::string_view console_text = b.console_text;
     std::size_t at = 0;
     for (const auto& [before, text] : b.notes) {
@@ -305,7 +308,8 @@ void Merger::hand_on(Batch& b) {
       at = before;
       note(text);
     }
-    console_.put(console_text.substr(at));
+    if (at == 0) console_.take(b.console_text);
+    else console_.put(console_text.substr(at));
     MorphTally& t = tally_;
     t.interpolated += b.tally.interpolated;
     t.switched += b.tally.switched;

@@ -13,15 +13,22 @@ namespace scenetween {
 // The writing thread and its buffers: full ones queued in order, written
 // ones free to be filled again. The caller holds one more, the one it
 // fills, so the set stays fixed, and handing a buffer over or back
-// allocates nothing: a flush cannot run out of memory.
+// allocates nothing: a flush cannot run out of memory. Texts lent by the
+// caller (take()) go in the same queue, in order, and come back written,
+// for the caller to fill again.
 class Writer::Background {
  public:
   static constexpr std::size_t buffers = 4;
   static constexpr std::size_t buffer_size = 1 << 18;
+  // Room in the queue for every buffer and a few lent texts.
+  static constexpr std::size_t slots = buffers + 2;
 
   Background(std::FILE* file, std::size_t size) : file_(file) {
     free_.reserve(buffers);
     for (std::size_t i = 1; i < buffers; ++i) free_.emplace_back(size);
+    // A text is lent in exchange for a written one where there is one, so
+    // at most slots + 1 are ever the writer's.
+    lent_back_.reserve(slots + 1);
     thread_ = std::thread([this] { write_loop(); });
   }
   ~Background() {
@@ -37,55 +44,86 @@ class Writer::Background {
   // buffer, waiting for one if need be.
   void hand_over(std::vector<char>& buf, std::size_t n) {
     std::unique_lock lock(mutex_);
-    Queued& q = queue_[(head_ + queued_) % buffers];
+    Queued& q = push(lock);
     q.buf = std::move(buf);
     q.n = n;
-    ++queued_;
-    changed_.notify_all();
     changed_.wait(lock, [this] { return !free_.empty(); });
     buf = std::move(free_.back());
     free_.pop_back();
   }
 
-  // Waits until every queued buffer is written; false once a write failed.
+  // Queues text to be written and swaps in an empty one: a written text
+  // lent before, with its room, where there is one.
+  void lend(std::string& text) {
+    std::unique_lock lock(mutex_);
+    Queued& q = push(lock);
+    q.text = std::move(text);
+    q.lent = true;
+    text.clear();
+    if (!lent_back_.empty()) {
+      text.swap(lent_back_.back());
+      lent_back_.pop_back();
+      text.clear();
+    }
+  }
+
+  // Waits until everything queued is written; false once a write failed.
   bool finish() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return free_.size() == buffers - 1; });
+    changed_.wait(lock, [this] { return pending_ == 0; });
     return !failed_;
   }
 
  private:
+  struct Queued {
+    std::vector<char> buf;
+    std::string text;
+    std::size_t n = 0;
+    bool lent = false;
+  };
+
+  // The next place in the queue, once there is room.
+  Queued& push(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return queued_ < slots; });
+    Queued& q = queue_[(head_ + queued_) % slots];
+    ++queued_;
+    ++pending_;
+    changed_.notify_all();
+    return q;
+  }
+
   void write_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [this] { return stop_ || queued_ > 0; });
       if (queued_ == 0) return;
-      Queued& q = queue_[head_];
-      head_ = (head_ + 1) % buffers;
+      Queued q = std::move(queue_[head_]);
+      queue_[head_].lent = false;
+      head_ = (head_ + 1) % slots;
       --queued_;
-      std::vector<char> buf = std::move(q.buf);
-      std::size_t n = q.n;
+      changed_.notify_all();
       bool failed = failed_;
       lock.unlock();
-      if (!failed && std::fwrite(buf.data(), 1, n, file_) != n) failed = true;
+      const char* p = q.lent ? q.text.data() : q.buf.data();
+      std::size_t n = q.lent ? q.text.size() : q.n;
+      if (!failed && std::fwrite(p, 1, n, file_) != n) failed = true;
       lock.lock();
       failed_ = failed;
-      free_.push_back(std::move(buf));
+      if (q.lent) lent_back_.push_back(std::move(q.text));
+      else free_.push_back(std::move(q.buf));
+      --pending_;
       changed_.notify_all();
     }
   }
 
-  struct Queued {
-    std::vector<char> buf;
-    std::size_t n = 0;
-  };
-
   std::FILE* file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  Queued queue_[buffers];  // a ring: queued_ buffers from head_ on
+  Queued queue_[slots];  // a ring: queued_ entries from head_ on
   std::size_t head_ = 0, queued_ = 0;
+  std::size_t pending_ = 0;  // queued or being written
   std::vector<std::vector<char>> free_;  // room for all, reserved
+  std::vector<std::string> lent_back_;   // room for all, reserved
   bool failed_ = false;
   bool stop_ = false;
   std::thread thread_;
@@ -135,6 +173,16 @@ void Writer::put_long(std::string_view s) {
     s.copy(buf_.data(), s.size());
     len_ = s.size();
   }
+}
+
+void Writer::take(std::string& text) {
+  if (!background_ || failed_ || text.size() < direct) {
+    put(text);
+    text.clear();
+    return;
+  }
+  pass_on();
+  background_->lend(text);
 }
 
 void Writer::pass_on() {

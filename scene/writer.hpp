@@ -68,6 +68,10 @@ class Writer {
     if (line_flush_) flush();
   }
   void put(char c) { put(std::string_view(&c, 1)); }
+  // Writes text and leaves it empty. A long text for the writing thread
+  // goes as it is, without a copy, in exchange for an empty string that
+  // may hold the room of a text lent before.
+  void take(std::string& text);
   // Writes v in decimal.
   void put_int(long long v);
 

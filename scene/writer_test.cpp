@@ -8,13 +8,20 @@
 namespace scenetween {
 namespace {
 
-// The same texts through the three ways in: short puts, texts longer than
-// a buffer, and bytes written in place.
+// The same texts through the four ways in: short puts, texts longer than
+// a buffer, texts taken as they are (one string, refilled each time, as a
+// batch's text is), and bytes written in place.
 void write_all(Writer& w) {
+  std::string taken;
   for (int i = 0; i < 20000; ++i) {
     w.put("line ");
     w.put_int(i);
     if (i % 1000 == 0) w.put(std::string(300000 + i, 'a' + i % 26));
+    if (i % 700 == 0) {
+      taken.append(i % 1400 ? 20 : 70000 + i, static_cast<char>('A' + i % 26));
+      w.take(taken);
+      ASSERT_TRUE(taken.empty());
+    }
     char* o = w.room(3);
     o[0] = ' ';
     o[1] = static_cast<char>('0' + i % 10);
