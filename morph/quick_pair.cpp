@@ -140,10 +140,14 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
       merged.discard();
       return false;
     }
-    // The token before the number, whatever white space stands between.
-    std::size_t q = s.at1;
-    while (q > 0 && classify_char(s1[q - 1]) == Blank) --q;
-    bool plus = s1[s.at1] == '-' && (q == 0 || ends_operand(classify_char(s1[q - 1])));
+    // A minus after an operand: the token before the number, whatever
+    // white space stands between, tells.
+    bool plus = false;
+    if (s1[s.at1] == '-') {
+      std::size_t q = s.at1;
+      while (q > 0 && classify_char(s1[q - 1]) == Blank) --q;
+      plus = q == 0 || ends_operand(classify_char(s1[q - 1]));
+    }
     merged.expression(s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(), plus);
     last = Blank;
     from = s.at1 + s.a_len;
