@@ -197,12 +197,12 @@ int run_tool(int argc, char** argv, Writer& console) {
     // Differing lines of files are merged in worker threads besides, which
     // may read on past the line that ends the run.
     // Where the lines that do not glide are, for people: on standard error.
+    const bool err_terminal = platform::stderr_is_terminal();
     Writer err(stderr, 1 << 12);
-    err.set_line_flush(platform::stderr_is_terminal());
-    const std::string noted[2] = {shown_name(names[0], platform::stderr_is_terminal()),
-                                  shown_name(names[1], platform::stderr_is_terminal())};
-    Notes notes{&err, {noted[0], noted[1]},
-                platform::stdout_is_terminal() && platform::stderr_is_terminal()};
+    err.set_line_flush(err_terminal);
+    const std::string noted[2] = {shown_name(names[0], err_terminal),
+                                  shown_name(names[1], err_terminal)};
+    Notes notes{&err, {noted[0], noted[1]}, platform::stdout_is_terminal() && err_terminal};
     MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                  default_stored_line_max, files ? merge_workers() : 0);
     // A read error ended the run there; what was written before stays.

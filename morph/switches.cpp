@@ -5,10 +5,6 @@
 namespace scenetween {
 namespace {
 
-bool word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // The end of the word that starts at i.
 std::size_t word_end(const char* s, std::size_t n, std::size_t i) {
   while (i < n && word_char(s[i])) ++i;

@@ -10,6 +10,11 @@
 
 namespace scenetween {
 
+// A character of a POV-Ray word: a keyword, a name, a directive.
+inline bool word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 // The open brackets and initializers before a line.
 struct Blocks {
   enum Array : unsigned char {

@@ -68,28 +68,24 @@ std::uint32_t feeds_in(const char* p, std::size_t n) {
   return feeds;
 }
 
-// The line feeds among the first n bytes at p, of which readable can be
-// read (the bytes after n are no text yet).
+// The line feeds among the first n bytes at p, n below a block. Where
+// readable bytes reach a whole block, it is compared at once and the bytes
+// from n on (no text yet) are masked off.
 std::uint32_t feeds_before(const char* p, std::size_t n, std::size_t readable) {
-  std::uint32_t feeds = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (n > 0 && readable >= 64) {
+  if (readable >= block) {
+    const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < 64; i += 16) {
+    for (std::size_t i = 0; i < block; i += 16) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))))
               << i;
     }
-    if (n < 64) mask &= (std::uint64_t{1} << n) - 1;
-    feeds += bytes::popcount64(mask);
-    std::size_t step = n < 64 ? n : 64;
-    p += step;
-    n -= step;
-    readable -= step;
+    return bytes::popcount64(mask & ((std::uint64_t{1} << n) - 1));
   }
 #endif
   (void)readable;
+  std::uint32_t feeds = 0;
   for (std::size_t i = 0; i < n; ++i) feeds += p[i] == '\n';
   return feeds;
 }
@@ -392,6 +388,19 @@ void SceneInput::settle_blocks() {
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 
+std::string_view read_scene_piece(SceneInput& in) {
+  while (in.pos_ == in.end_) {
+    if (in.ended()) return {};
+    in.refill();
+  }
+  const char* p = in.buf_.data() + in.pos_;
+  std::size_t avail = in.end_ - in.pos_;
+  auto* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
+  std::size_t take = nl ? static_cast<std::size_t>(nl - p) + 1 : avail;
+  in.pos_ += take;
+  return std::string_view(p, take);
+}
+
 void read_scene_line(SceneInput& in, SceneLine& line) {
   line.storage.clear();
   line.text = {};
@@ -404,39 +413,19 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   in.blocks_pending_ = true;
   bool pieced = false;
   for (;;) {
-    if (in.pos_ == in.end_) {
-      if (in.ended()) break;
-      in.refill();
-      continue;
-    }
-    const char* p = in.buf_.data() + in.pos_;
-    std::size_t avail = in.end_ - in.pos_;
-    auto* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
-    std::size_t take = nl ? static_cast<std::size_t>(nl - p) + 1 : avail;
-    in.pos_ += take;
-    if (nl && !pieced) {
+    std::string_view piece = read_scene_piece(in);
+    if (piece.empty()) break;  // the end of the input
+    bool line_end = piece.back() == '\n';
+    if (line_end && !pieced) {
       in.line_end_ = in.pos_;
-      line.text = std::string_view(p, take);  // whole in the buffer: no copy
+      line.text = piece;  // whole in the buffer: no copy
       return;
     }
-    line.storage.append(p, take);
+    line.storage.append(piece);
     pieced = true;
-    if (nl) break;
+    if (line_end) break;
   }
   line.text = line.storage;
-}
-
-std::string_view read_scene_piece(SceneInput& in) {
-  while (in.pos_ == in.end_) {
-    if (in.ended()) return {};
-    in.refill();
-  }
-  const char* p = in.buf_.data() + in.pos_;
-  std::size_t avail = in.end_ - in.pos_;
-  auto* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
-  std::size_t take = nl ? static_cast<std::size_t>(nl - p) + 1 : avail;
-  in.pos_ += take;
-  return std::string_view(p, take);
 }
 
 std::string_view take_same_lines(SceneInput& a, SceneInput& b) {

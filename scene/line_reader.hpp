@@ -86,9 +86,9 @@ class SceneInput {
 
   // The number of the line read last by read_scene_line, from 1, and the
   // blocks the text before it left open. Whoever converts a buffer (the
-  // read-ahead thread for a file) finds its line feeds and blocks, so the
-  // caller's thread scans no text for them.
-  // Found when asked for, from the line's place in its buffer.
+  // read-ahead thread for a file) counts its line feeds and follows its
+  // blocks, so the caller's thread finds both only when asked for, from the
+  // line's place in its buffer: at most 64 bytes are scanned for a number.
   std::size_t line_number() {
     if (number_pending_) settle_number();
     return line_number_;

@@ -47,6 +47,7 @@ class Writer::Background {
     Queued& q = push(lock);
     q.buf = std::move(buf);
     q.n = n;
+    q.lent = false;
     changed_.wait(lock, [this] { return !free_.empty(); });
     buf = std::move(free_.back());
     free_.pop_back();
@@ -98,7 +99,6 @@ class Writer::Background {
       changed_.wait(lock, [this] { return stop_ || queued_ > 0; });
       if (queued_ == 0) return;
       Queued q = std::move(queue_[head_]);
-      queue_[head_].lent = false;
       head_ = (head_ + 1) % slots;
       --queued_;
       changed_.notify_all();
