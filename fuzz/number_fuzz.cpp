@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t n = format_token_number(text, printed);
   char buf[number_text_max];
   if (printed_token_number(text, buf) != std::string_view(printed, n)) __builtin_trap();
+  // Both at once, with the text's second half as the other number.
+  std::string_view half = text.substr(size / 2), as, bs;
+  char a_buf[number_text_max], b_buf[number_text_max];
+  printed_token_numbers(text, a_buf, half, b_buf, as, bs);
+  if (as != std::string_view(printed, n) || bs != printed_token_number(half, buf)) __builtin_trap();
   if (!parse_number(text, v)) {
     if (n != 0) __builtin_trap();  // printed what does not parse
     return 0;

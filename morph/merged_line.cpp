@@ -48,26 +48,37 @@ void MergedLine::finish() {
   o_ = nullptr;
 }
 
-void MergedLine::exact_expression(std::string_view a, std::string_view b, bool plus) {
+void MergedLine::long_expression(std::string_view a, std::string_view as_printed,
+                                 std::string_view b, std::string_view bs_printed, bool plus) {
+  std::string s(expression_room(a.size(), b.size()), '\0');
+  s.resize(static_cast<std::size_t>(put_expression(s.data(), a, as_printed, b, bs_printed, plus) -
+                                    s.data()));
+  text(s);
+}
+
+char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus) {
   ExactNumber x, y;
   // Both were accepted as numbers already.
   exact_number(a, x);
   exact_number(b, y);
-  auto number = [this](const ExactNumber& n) {
-    if (n.minus) text("-");
-    text(n.whole);
-    text(".");
-    text(n.decimals);
-    for (std::size_t i = 0; i < n.zeros; ++i) text("0");
+  auto number = [&o](const ExactNumber& n) {
+    *o = '-';
+    o += n.minus;
+    o = copy(o, n.whole);
+    *o++ = '.';
+    o = copy(o, n.decimals);
+    std::memset(o, '0', n.zeros);
+    o += n.zeros;
   };
-  if (plus) text("+");
-  text(" (");
+  *o = '+';
+  o += plus;
+  o = literal(o, " (");
   number(x);
-  text("+(");
+  o = literal(o, "+(");
   number(y);
-  text("-");
+  *o++ = '-';
   number(x);
-  text(")*clock) ");
+  return literal(o, ")*clock) ");
 }
 
 }  // namespace scenetween

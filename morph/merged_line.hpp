@@ -12,6 +12,53 @@
 
 namespace scenetween {
 
+namespace detail {
+
+template <std::size_t N>
+inline char* literal(char* o, const char (&s)[N]) {
+  std::memcpy(o, s, N - 1);
+  return o + N - 1;
+}
+inline char* copy(char* o, std::string_view s) {
+  copy_short(o, s.data(), s.size());
+  return o + s.size();
+}
+
+// The expression written from the numbers' exact forms.
+char* put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus);
+
+}  // namespace detail
+
+// The most bytes the expression of numbers whose texts are a and b bytes
+// long takes: a number's exact form is at most seven bytes longer than its
+// text ("5" is "5.000000").
+constexpr std::size_t expression_room(std::size_t a, std::size_t b) { return 36 + 2 * a + b; }
+
+// Writes " (a+(b-a)*clock) " at o, after a "+" when the number subtracts,
+// and returns its end; o has expression_room bytes. a and b are the tokens'
+// texts and as_printed, bs_printed their numbers as the console prints
+// them; where those are the tokens' own texts (most numbers), they are also
+// what the expression writes, else the numbers' exact forms are.
+[[gnu::always_inline]] inline char* put_expression(char* o, std::string_view a,
+                                                   std::string_view as_printed, std::string_view b,
+                                                   std::string_view bs_printed, bool plus) {
+  // Numbers printed as they stand are 8 or 9 bytes ("-1.500000").
+  if (as_printed.data() != a.data() || bs_printed.data() != b.data() ||
+      ((a.size() - 8) | (b.size() - 8)) > 8)
+    return detail::put_exact_expression(o, a, b, plus);
+  const std::size_t na = a.size(), nb = b.size();
+  *o = '+';
+  o += plus;  // no branch on a sign
+  o = detail::literal(o, " (");
+  copy_8_to_16(o, a.data(), na);
+  o = detail::literal(o + na, "+(");
+  copy_8_to_16(o, b.data(), nb);
+  o[nb] = '-';
+  o += nb + 1;
+  copy_8_to_16(o, a.data(), na);
+  return detail::literal(o + na, ")*clock) ");
+}
+
 // Writes a merged line, keeping the white space that separates words and
 // numbers and all white space inside a quoted string. The bytes go straight
 // into the output's buffer, through a window of room. A held line stays in
@@ -38,27 +85,16 @@ class MergedLine {
     last_class_ = t.cls;
   }
 
-  // " (a+(b-a)*clock) ", after a "+" when the number subtracts. a and b are
-  // the tokens' texts and as_printed, bs_printed their numbers as the console
-  // prints them; where those are the tokens' own texts (most numbers), they
-  // are also what the expression writes.
+  // The expression of two differing numbers, as put_expression writes it.
   void expression(std::string_view a, std::string_view as_printed, std::string_view b,
                   std::string_view bs_printed, bool plus) {
     if (!o_) return;
-    if (as_printed.data() == a.data() && bs_printed.data() == b.data()) {
-      reserve(3 * number_text_max + 16);
-      char* o = o_;
-      *o = '+';
-      o += plus;  // no branch on a sign
-      o = literal(o, " (");
-      o = copy(o, a);
-      o = literal(o, "+(");
-      o = copy(o, b);
-      *o++ = '-';
-      o = copy(o, a);
-      o_ = literal(o, ")*clock) ");
+    std::size_t n = expression_room(a.size(), b.size());
+    if (n <= window) {
+      reserve(n);
+      o_ = put_expression(o_, a, as_printed, b, bs_printed, plus);
     } else {
-      exact_expression(a, b, plus);
+      long_expression(a, as_printed, b, bs_printed, plus);
     }
     last_class_ = Blank;
   }
@@ -103,17 +139,7 @@ class MergedLine {
   static bool needs_space(CharClass c) { return c == Word || c == Number || c == Other; }
 
  private:
-  static constexpr std::size_t window = 4096;
-
-  template <std::size_t N>
-  static char* literal(char* o, const char (&s)[N]) {
-    std::memcpy(o, s, N - 1);
-    return o + N - 1;
-  }
-  static char* copy(char* o, std::string_view s) {
-    copy_short(o, s.data(), s.size());
-    return o + s.size();
-  }
+  static constexpr std::size_t window = Writer::room_max;
 
   void open() {
     start_ = o_ = out_->room(window);
@@ -131,7 +157,8 @@ class MergedLine {
     }
   }
   void grow(std::size_t n);
-  void exact_expression(std::string_view a, std::string_view b, bool plus);
+  void long_expression(std::string_view a, std::string_view as_printed, std::string_view b,
+                       std::string_view bs_printed, bool plus);
 
   Writer* out_;
   bool held_;

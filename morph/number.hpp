@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scene/bytes.hpp"
 #include "scene/writer.hpp"
 
@@ -131,6 +135,34 @@ inline bool printed_as_it_stands(std::string_view text) {
   return below_ten & ((y & point) == 0) & signed_right;
 }
 
+// printed_as_it_stands of a (bit 0) and of b (bit 1), both in one vector
+// where the machine has SSE2 and both are 8 or 9 bytes: the quick path of
+// a pair asks it of every two differing numbers.
+inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
+  const std::size_t na = a.size(), nb = b.size();
+#if defined(__SSE2__)
+  if (((na - 8) | (nb - 8)) <= 1) {
+    const std::uint64_t form = load8("0.000000");
+    // The last eight bytes of each less "0.000000": at most 9 where a
+    // digit must stand, 0 where the point must.
+    __m128i y = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
+                                             static_cast<long long>(load8(a.data() + na - 8))),
+                              _mm_set1_epi64x(static_cast<long long>(form)));
+    __m128i limit = _mm_set1_epi64x(0x0909090909090009ll);
+    __m128i zero = _mm_setzero_si128();
+    auto within = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(y, limit), zero)));
+    auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(y, zero)));
+    // Nine bytes: a minus before a number that is not zero.
+    bool a_ok = (within & 0xFF) == 0xFF &&
+                ((na == 8) | ((a[0] == '-') & ((zeros & 0xFF) != 0xFF)));
+    bool b_ok = (within >> 8) == 0xFF && ((nb == 8) | ((b[0] == '-') & ((zeros >> 8) != 0xFF)));
+    return static_cast<unsigned>(a_ok) | static_cast<unsigned>(b_ok) << 1;
+  }
+#endif
+  return static_cast<unsigned>(printed_as_it_stands(a)) |
+         static_cast<unsigned>(printed_as_it_stands(b)) << 1;
+}
+
 // The long numbers, through the double; out of the way of the short ones.
 std::size_t format_parsed(std::string_view text, char* out);
 
@@ -184,6 +216,16 @@ std::size_t format_parsed(std::string_view text, char* out);
                                                                     char* buf) {
   if (detail::printed_as_it_stands(text)) return text;
   return std::string_view(buf, format_token_number(text, buf));
+}
+
+// printed_token_number of a and of b, into their own buffers.
+[[gnu::always_inline]] inline void printed_token_numbers(std::string_view a, char* a_buf,
+                                                         std::string_view b, char* b_buf,
+                                                         std::string_view& as,
+                                                         std::string_view& bs) {
+  unsigned stand = detail::printed_as_they_stand(a, b);
+  as = stand & 1 ? a : std::string_view(a_buf, format_token_number(a, a_buf));
+  bs = stand & 2 ? b : std::string_view(b_buf, format_token_number(b, b_buf));
 }
 
 // The number of a Number token as an expression writes it, exactly as the

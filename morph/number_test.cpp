@@ -136,5 +136,38 @@ TEST(Number, TokenTextPrintsAsItsValue) {
   }
 }
 
+TEST(Number, BothAtOnceAgreesWithOneAtATime) {
+  // Texts near the printed form "-d.dddddd": every byte now and then one
+  // of its neighbours, the point moved, a minus or none, lengths 7 to 10.
+  std::mt19937_64 rng(11);
+  const char near[] = "0123456789.-/:,x \xb0";
+  auto text = [&] {
+    std::string t = rng() % 2 ? "-" : "";
+    t += std::to_string(rng() % 10) + "." + std::to_string(100000 + rng() % 900000);
+    if (rng() % 8 == 0) t = "-0.000000";
+    std::size_t changes = rng() % 3;
+    for (std::size_t c = 0; c < changes; ++c) {
+      switch (rng() % 3) {
+        case 0: t[rng() % t.size()] = near[rng() % (sizeof near - 1)]; break;
+        case 1: t.insert(rng() % (t.size() + 1), 1, near[rng() % (sizeof near - 1)]); break;
+        default: if (t.size() > 1) t.erase(rng() % t.size(), 1);
+      }
+    }
+    return t;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    std::string a = text(), b = text();
+    unsigned want = static_cast<unsigned>(detail::printed_as_it_stands(a)) |
+                    static_cast<unsigned>(detail::printed_as_it_stands(b)) << 1;
+    ASSERT_EQ(detail::printed_as_they_stand(a, b), want) << a << " " << b;
+    char a_buf[number_text_max], b_buf[number_text_max];
+    std::string_view as, bs;
+    printed_token_numbers(a, a_buf, b, b_buf, as, bs);
+    char buf[number_text_max];
+    ASSERT_EQ(as, printed_token_number(a, buf)) << a;
+    ASSERT_EQ(bs, printed_token_number(b, buf)) << b;
+  }
+}
+
 }  // namespace
 }  // namespace scenetween

@@ -44,11 +44,13 @@ inline bool name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// The console line of an interpolated pair, "a -> b ..", from the numbers
-// as printed (each at most number_text_max bytes).
-inline void report_numbers(Writer& console, std::string_view a, std::string_view b) {
-  char* start = console.room(2 * number_text_max + 16);
-  char* o = start;
+// The most bytes the console line of an interpolated pair takes, from
+// numbers printed in at most m bytes each.
+constexpr std::size_t numbers_line_room(std::size_t m) { return 2 * m + 8; }
+
+// Writes the console line of an interpolated pair, "a -> b ..", at o from
+// the numbers as printed, and returns its end.
+inline char* put_numbers(char* o, std::string_view a, std::string_view b) {
   copy_short(o, a.data(), a.size());
   o += a.size();
   std::memcpy(o, " -> ", 4);
@@ -56,7 +58,12 @@ inline void report_numbers(Writer& console, std::string_view a, std::string_view
   copy_short(o, b.data(), b.size());
   o += b.size();
   std::memcpy(o, " ..\n", 4);
-  console.commit(static_cast<std::size_t>(o + 4 - start));
+  return o + 4;
+}
+
+inline void report_numbers(Writer& console, std::string_view a, std::string_view b) {
+  char* start = console.room(numbers_line_room(number_text_max));
+  console.commit(static_cast<std::size_t>(put_numbers(start, a, b) - start));
 }
 
 // Tokenizes a differing pair of lines into list1 and list2 (or, when a

@@ -4,7 +4,10 @@
 // token walk writes its equal tokens.
 #include "morph/quick_pair.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <string>
 
 #include "morph/merged_line.hpp"
 #include "morph/number.hpp"
@@ -53,11 +56,12 @@ const KindTable kinds;
 
 Kind kind_of(char c) { return kinds.kind[static_cast<unsigned char>(c)]; }
 
-// Writes s[from, to) of the start line as the walk writes equal tokens:
-// white space dropped but one space between words and numbers; last is the
-// class of the last token written. False at a byte the walk must see.
-[[gnu::always_inline]] inline bool put_equal(const char* s, std::size_t from, std::size_t to,
-                                             MergedLine& merged, CharClass& last) {
+// Writes s[from, to) of the start line at o as the walk writes equal
+// tokens: white space dropped but one space between words and numbers;
+// last is the class of the last token written. Never more than to - from
+// bytes. Returns the end, or null at a byte the walk must see.
+[[gnu::always_inline]] inline char* put_equal(const char* s, std::size_t from, std::size_t to,
+                                              char* o, CharClass& last) {
   bool space = false;
   std::size_t i = from;
   while (i < to) {
@@ -70,15 +74,43 @@ Kind kind_of(char c) { return kinds.kind[static_cast<unsigned char>(c)]; }
     // A run without white space goes out as it stands.
     std::size_t j = i;
     while (k == copy && ++j < to) k = kind_of(s[j]);
-    if (k == stop) return false;
+    if (k == stop) return nullptr;
     if (space && MergedLine::needs_space(last) && MergedLine::needs_space(classify_char(s[i])))
-      merged.text(" ");
-    merged.text(std::string_view(s + i, j - i));
+      *o++ = ' ';
+    copy_short(o, s + i, j - i);
+    o += j - i;
     last = classify_char(s[j - 1]);
     space = false;
     i = j;
   }
-  return true;
+  return o;
+}
+
+// The end of the number that goes on from i in s[0, n), where it is less
+// than sixteen bytes from i; else none (a longer one is left to the walk).
+// The sixteen bytes looked at end no later than the line, so that nothing
+// past it is read.
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+[[gnu::always_inline]] inline std::size_t short_number_end(const char* s, std::size_t n,
+                                                           std::size_t i) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    std::size_t at = std::min(i, n - 16);
+    unsigned others = non_number_bits(s + at) >> (i - at);
+    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
+    return at < i ? n : none;  // all numbers up to the line's end, or sixteen of them
+  }
+#endif
+  std::size_t e = number_run_end(s, n, i);
+  return e - i < 16 ? e : none;
+}
+
+// Room for a merged line that may not fit the output's room, or that is
+// written nowhere (no output): one buffer a thread, kept for the next.
+char* scratch(std::size_t n) {
+  thread_local std::string buffer;
+  if (buffer.size() < n) buffer.resize(n);
+  return buffer.data();
 }
 
 }  // namespace
@@ -95,6 +127,9 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
   Span spans[most];
   char printed[most][2][printed_max];
   std::size_t count = 0;
+  // The bytes the merged line takes at most: the start line's (the equal
+  // parts never grow) and each expression's room.
+  std::size_t room = n1 + 1;
   for (std::size_t i1 = 0, i2 = 0;;) {
     std::size_t k = bytes::common_prefix(s1 + i1, s2 + i2, std::min(n1 - i1, n2 - i2));
     std::size_t a1 = i1 + k, a2 = i2 + k;
@@ -102,7 +137,8 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
     if (count == most) return false;
     std::size_t back = 0;
     while (a1 - back > i1 && is_number(s1[a1 - back - 1])) ++back;
-    std::size_t e1 = number_run_end(s1, n1, a1), e2 = number_run_end(s2, n2, a2);
+    std::size_t e1 = short_number_end(s1, n1, a1), e2 = short_number_end(s2, n2, a2);
+    if (e1 == none || e2 == none) return false;
     Span& s = spans[count];
     s.at1 = a1 - back;
     s.a_len = e1 - s.at1;
@@ -110,7 +146,9 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
     s.b_len = e2 - (a2 - back);
     std::string_view a = s.a_text(s1), b = s.b_text();
     if (a.empty() || b.empty()) return false;  // not a number on both sides
-    if (a == b) return false;                   // "1," and "1;"
+    // The same number, parted after it ("1," and "1;"): neither side
+    // has a Number at the parting.
+    if (e1 == a1 && e2 == a2) return false;
     if (a.size() > text_max || b.size() > text_max) return false;
     if (e1 < n1 && name_char(s1[e1])) return false;  // Gray20x, 1e5
     if (s.at1 > 0) {
@@ -118,28 +156,30 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
       if (name_char(before) && (a[0] != '-' || b[0] != '-')) return false;  // Gray20
       if (before == 'e' || before == 'E') return false;                       // 1.5e-3
     }
-    std::string_view as = printed_token_number(a, printed[count][0]);
-    std::string_view bs = printed_token_number(b, printed[count][1]);
+    std::string_view as, bs;
+    printed_token_numbers(a, printed[count][0], b, printed[count][1], as, bs);
     if (as.empty() || bs.empty()) return false;
     s.as = as.data();
     s.as_len = as.size();
     s.bs = bs.data();
     s.bs_len = bs.size();
+    room += expression_room(s.a_len, s.b_len);
     ++count;
     i1 = e1;
     i2 = e2;
   }
   if (count == 0) return false;
 
-  MergedLine merged(out, true);
+  // The merged line goes straight into the output's room where it fits.
+  const bool direct = out && room <= Writer::room_max;
+  char* const start = direct ? out->room(room) : scratch(room);
+  char* o = start;
   CharClass last = Blank;  // of the last token written
   std::size_t from = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Span& s = spans[i];
-    if (!put_equal(s1, from, s.at1, merged, last)) {
-      merged.discard();
-      return false;
-    }
+    o = put_equal(s1, from, s.at1, o, last);
+    if (!o) return false;
     // A minus after an operand: the token before the number, whatever
     // white space stands between, tells.
     bool plus = false;
@@ -148,16 +188,26 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
       while (q > 0 && classify_char(s1[q - 1]) == Blank) --q;
       plus = q == 0 || ends_operand(classify_char(s1[q - 1]));
     }
-    merged.expression(s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(), plus);
+    o = put_expression(o, s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(), plus);
     last = Blank;
     from = s.at1 + s.a_len;
   }
-  if (!put_equal(s1, from, n1, merged, last)) {
-    merged.discard();
-    return false;
+  o = put_equal(s1, from, n1, o, last);
+  if (!o) return false;
+  *o++ = '\n';
+  auto length = static_cast<std::size_t>(o - start);
+  if (direct) out->commit(length);
+  else if (out) out->put(std::string_view(start, length));
+
+  // The console lines, as many at a time as the console's room holds.
+  constexpr std::size_t line_room = numbers_line_room(printed_max);
+  for (std::size_t i = 0; i < count;) {
+    std::size_t n = std::min(count - i, Writer::room_max / line_room);
+    char* const first = console.room(n * line_room);
+    char* c = first;
+    for (; n > 0; --n, ++i) c = put_numbers(c, spans[i].as_text(), spans[i].bs_text());
+    console.commit(static_cast<std::size_t>(c - first));
   }
-  merged.end();
-  for (std::size_t i = 0; i < count; ++i) report_numbers(console, spans[i].as_text(), spans[i].bs_text());
   result.interpolated = count;
   return true;
 }

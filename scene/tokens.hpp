@@ -42,6 +42,20 @@ inline CharClass classify_char(char c) {
   return static_cast<CharClass>(char_class_table[static_cast<unsigned char>(c)]);
 }
 
+#if defined(__SSE2__)
+// The bytes of s[0, 16) that are no Number, as bits, the first lowest.
+inline unsigned non_number_bits(const char* s) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  // '-' to '9' but '/', as the class table has it; bytes from 0x80 on
+  // compare as negative, below '-'.
+  __m128i from_minus = _mm_cmpgt_epi8(x, _mm_set1_epi8('-' - 1));
+  __m128i to_nine = _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1));
+  __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('/'));
+  __m128i number = _mm_andnot_si128(slash, _mm_and_si128(from_minus, to_nine));
+  return static_cast<unsigned>(~_mm_movemask_epi8(number)) & 0xFFFF;
+}
+#endif
+
 // The end of the run of Numbers that starts at i in s[0, n): sixteen bytes
 // a step where the text holds them and the machine has SSE2 (every x86-64
 // does), else a byte at a time.
@@ -49,14 +63,7 @@ inline CharClass classify_char(char c) {
                                                          std::size_t i) {
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    // '-' to '9' but '/', as the class table has it; bytes from 0x80 on
-    // compare as negative, below '-'.
-    __m128i from_minus = _mm_cmpgt_epi8(x, _mm_set1_epi8('-' - 1));
-    __m128i to_nine = _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1));
-    __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('/'));
-    __m128i number = _mm_andnot_si128(slash, _mm_and_si128(from_minus, to_nine));
-    auto others = static_cast<unsigned>(~_mm_movemask_epi8(number)) & 0xFFFF;
+    unsigned others = non_number_bits(s + i);
     if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
   }
 #endif

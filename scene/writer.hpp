@@ -11,14 +11,19 @@
 
 namespace scenetween {
 
+// memcpy for 8 to 16 bytes: two fixed-size moves, no branch.
+inline void copy_8_to_16(char* to, const char* from, std::size_t n) {
+  std::memcpy(to, from, 8);
+  std::memcpy(to + n - 8, from + n - 8, 8);
+}
+
 // memcpy for the short texts of tokens and numbers: at most two fixed-size
 // moves, no call.
 inline void copy_short(char* to, const char* from, std::size_t n) {
   if (n == 1) {  // most tokens: a bracket, a comma
     *to = *from;
   } else if (n >= 8 && n <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
+    copy_8_to_16(to, from, n);
   } else if (n >= 4 && n < 8) {
     std::memcpy(to, from, 4);
     std::memcpy(to + n - 4, from + n - 4, 4);
@@ -57,8 +62,9 @@ class Writer {
     if (line_flush_ && s.find('\n') != s.npos) flush();
   }
 
-  // Room for n bytes written in place, n at most 4096; then commit the
-  // bytes actually written.
+  // Room for n bytes written in place, n at most room_max; then commit
+  // the bytes actually written.
+  static constexpr std::size_t room_max = 4096;
   char* room(std::size_t n) {
     if (n > cap_ - len_) pass_on();
     return buf_.data() + len_;
