@@ -433,11 +433,15 @@ std::string_view take_same_lines(SceneInput& a, SceneInput& b) {
   const char* pa = a.buf_.data() + a.pos_;
   const char* pb = b.buf_.data() + b.pos_;
   std::size_t n = std::min(a.end_ - a.pos_, b.end_ - b.pos_);
-  // The common prefix: blocks by memcmp, then words, then bytes.
-  constexpr std::size_t block = 256;
-  std::size_t same = 0;
-  while (same + block <= n && std::memcmp(pa + same, pb + same, block) == 0) same += block;
-  same += common_prefix(pa + same, pb + same, n - same);
+  // The common prefix: words first, where a differing line mostly parts
+  // (a call of memcmp would cost more), then blocks by memcmp, then words
+  // and bytes.
+  constexpr std::size_t first = 64, block = 256;
+  std::size_t same = common_prefix(pa, pb, std::min(n, first));
+  if (same == first) {
+    while (same + block <= n && std::memcmp(pa + same, pb + same, block) == 0) same += block;
+    same += common_prefix(pa + same, pb + same, n - same);
+  }
   // Up to the last line feed in it, found a word at a time.
   std::size_t take = same;
   for (;;) {
