@@ -45,6 +45,12 @@ const std::string long_line(int last) {
   return s + std::to_string(last) + "\n";
 }
 
+std::string times(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
 TEST(Morph, Scenes) {
   static const struct {
     std::string a, b, output, console;
@@ -225,6 +231,10 @@ TEST(Morph, Scenes) {
       {"x " + std::string(10000, 'a') + " 1\n", "x " + std::string(10000, 'a') + " 2\n",
        "x " + std::string(10000, 'a') + " (1.000000+(2.000000-1.000000)*clock) \n",
        "1.000000 -> 2.000000 ..\n"},
+      // more differing numbers on a line than one room of console lines holds
+      {"v" + times(" 1", 50) + "\n", "v" + times(" 2", 50) + "\n",
+       "v" + times(" (1.000000+(2.000000-1.000000)*clock) ", 50) + "\n",
+       times("1.000000 -> 2.000000 ..\n", 50)},
       // no limit on tokens a line
       {long_line(1), long_line(2),
        long_line(0).substr(0, long_line(0).size() - 2) +
@@ -336,12 +346,6 @@ TEST(Morph, Switches) {
     Result small = morph(c.a, c.b, true, 5, 3);
     EXPECT_EQ(small.output, c.output) << c.a << " small buffers";
   }
-}
-
-std::string times(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
 }
 
 // Lines past the length up to which tokens are stored are counted first,
