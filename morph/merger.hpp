@@ -43,7 +43,7 @@ struct MorphTally {
 // Takes equal lines and differing pairs in the order of the lines and
 // writes their text to out and console in that order. Without workers, and
 // where few lines differ, each pair is merged at once. Else the lines are
-// copied into batches of a few dozen KiB that the workers merge, each into
+// copied into batches of a quarter MiB that the workers merge, each into
 // text of its own, which goes to out and console batch after batch; a pair
 // whose token counts differ ends the text there. A pair with a line longer
 // than stored_line_max waits for all batches before it and is merged in the
