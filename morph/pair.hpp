@@ -61,6 +61,7 @@ inline char* put_numbers(char* o, std::string_view a, std::string_view b) {
   return o + 4;
 }
 
+// The same line into console, from numbers of any printed length.
 inline void report_numbers(Writer& console, std::string_view a, std::string_view b) {
   char* start = console.room(numbers_line_room(number_text_max));
   console.commit(static_cast<std::size_t>(put_numbers(start, a, b) - start));
