@@ -14,9 +14,11 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c
 #define SCENETWEEN_AVX2 1
 #include <immintrin.h>
 
-// find_paren_or_y for the processors that have AVX2 (most x86-64 since
-// 2013), 32 bytes a compare: the start scene is passed through whole.
-__attribute__((target("avx2"))) const char* find_paren_or_y_avx2(const char* p, const char* end) {
+// For find_paren_or_y on the processors that have AVX2 (most x86-64 since
+// 2013): passes over text without a '(' or a 'y' 64 bytes a step, 32 a
+// compare, and returns where the rest begins: the start scene is passed
+// through whole.
+__attribute__((target("avx2"))) const char* skip_avx2(const char* p, const char* end) {
   const __m256i paren = _mm256_set1_epi8('('), y = _mm256_set1_epi8('y');
   for (; end - p >= 64; p += 64) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -25,9 +27,7 @@ __attribute__((target("avx2"))) const char* find_paren_or_y_avx2(const char* p, 
                                    _mm256_or_si256(_mm256_cmpeq_epi8(b, paren), _mm256_cmpeq_epi8(b, y)));
     if (!_mm256_testz_si256(hits, hits)) break;  // in these 64 bytes
   }
-  for (; p < end; ++p)
-    if (*p == '(' || *p == 'y') return p;
-  return end;
+  return p;
 }
 
 bool have_avx2() {
@@ -42,7 +42,7 @@ bool have_avx2() {
 const char* find_paren_or_y(const char* p, const char* end) {
 #if defined(SCENETWEEN_AVX2)
   static const bool avx2 = have_avx2();
-  if (avx2) return find_paren_or_y_avx2(p, end);
+  if (avx2) p = skip_avx2(p, end);
 #endif
 #if defined(__SSE2__)
   const __m128i paren = _mm_set1_epi8('('), y = _mm_set1_epi8('y');

@@ -85,9 +85,7 @@ std::uint32_t feeds_before(const char* p, std::size_t n, std::size_t readable) {
   }
 #endif
   (void)readable;
-  std::uint32_t feeds = 0;
-  for (std::size_t i = 0; i < n; ++i) feeds += p[i] == '\n';
-  return feeds;
+  return feeds_in(p, n);  // byte by byte: n is below a block
 }
 
 // counts[b]: the line feeds of buf[0, n) before block b; the last entry
