@@ -59,14 +59,18 @@ void put_name(Writer& console, std::string_view name) {
   console.put(shown_name(name, platform::stdout_is_terminal()));
 }
 
-// Opens an input with the console report; null after "FAILED!". The
-// report is out before the open, which may wait (a named pipe without
-// writer).
-File open_reported(const std::string& name, Writer& console) {
+// "opening NAME" and what follows it on the console, out before the open,
+// which may wait (a named pipe without a writer).
+void report_opening(Writer& console, std::string_view name, std::string_view after) {
   console.put("opening ");
   put_name(console, name);
-  console.put("..");
+  console.put(after);
   console.flush();
+}
+
+// Opens an input with the console report; null after "FAILED!".
+File open_reported(const std::string& name, Writer& console) {
+  report_opening(console, name, "..");
   File f(platform::open_input(name.c_str()));
   if (f && platform::is_directory(f.get())) f.reset();
   console.put(f ? "Ok..\n" : "FAILED!\n");
@@ -117,10 +121,7 @@ int run_tool(int argc, char** argv, Writer& console) {
 
   File list;  // stays open to the end of the run
   if (args.size() > 1) {
-    console.put("opening ");
-    put_name(console, args[1]);
-    console.put("..\n");
-    console.flush();
+    report_opening(console, args[1], "..\n");
     list.reset(platform::open_input(args[1].c_str()));
     bool read = false;
     if (list) {
@@ -154,10 +155,7 @@ int run_tool(int argc, char** argv, Writer& console) {
 
   File output;
   if (output_on) {
-    console.put("opening ");
-    put_name(console, names[2]);
-    console.put("..for output");
-    console.flush();
+    report_opening(console, names[2], "..for output");
     // Never empty an input, the list file or the file of answers by writing
     // over it, nor a log that the console is appended to.
     const char* out_name = names[2].c_str();
