@@ -30,6 +30,16 @@ struct Merger::Batch {
   std::exception_ptr failure;
   bool merged = false;  // under the mutex
 
+  // Piece i's text: its equal lines or passed line, or a pair's first
+  // line; and a pair's second line.
+  std::string_view first(std::size_t i) const {
+    std::size_t start = i ? pieces[i - 1].end2 : 0;
+    return std::string_view(text).substr(start, pieces[i].end1 - start);
+  }
+  std::string_view second(std::size_t i) const {
+    return std::string_view(text).substr(pieces[i].end1, pieces[i].end2 - pieces[i].end1);
+  }
+
   void clear() {
     text.clear();
     pieces.clear();
@@ -329,24 +339,20 @@ void Merger::hand_on(Batch& b) {
 }
 
 void Merger::keep_rest(const Batch& b, std::size_t from) {
-  std::string_view text = b.text;
-  std::size_t start = from ? b.pieces[from - 1].end2 : 0;
   for (std::size_t i = from; i < b.pieces.size(); ++i) {
-    const Piece& p = b.pieces[i];
-    std::string_view line1 = text.substr(start, p.end1 - start);
-    switch (p.kind) {
+    std::string_view line1 = b.first(i);
+    switch (b.pieces[i].kind) {
       case Piece::equal:
         rest_[0] += line1;
         rest_[1] += line1;
         break;
       case Piece::pair:
         rest_[0] += line1;
-        rest_[1] += text.substr(p.end1, p.end2 - p.end1);
+        rest_[1] += b.second(i);
         break;
       case Piece::passed1: rest_[0] += line1; break;
       case Piece::passed2: rest_[1] += line1; break;
     }
-    start = p.end2;
   }
 }
 
@@ -361,19 +367,15 @@ void Merger::work() {
     lock.unlock();
     try {
       Writer out(&b.out_text), console(&b.console_text);
-      std::string_view text = b.text;
-      std::size_t start = 0;
       for (std::size_t i = 0; i < b.pieces.size(); ++i) {
         const Piece& p = b.pieces[i];
-        std::string_view line1 = text.substr(start, p.end1 - start);
-        start = p.end2;
         if (p.kind == Piece::equal) {
-          out.put(line1);
+          out.put(b.first(i));
           continue;
         }
         if (p.kind != Piece::pair) continue;
-        PairResult r = merge_pair(line1, text.substr(p.end1, p.end2 - p.end1), lists[0],
-                                  lists[1], out_ ? &out : nullptr, console, stored_line_max_,
+        PairResult r = merge_pair(b.first(i), b.second(i), lists[0], lists[1],
+                                  out_ ? &out : nullptr, console, stored_line_max_,
                                   p.place.before);
         std::string note;
         take_result(b.tally, r, p.place, notes_, out_ != nullptr, note);
