@@ -34,6 +34,17 @@ std::uint64_t checksum(const std::string& path) {
   return h;
 }
 
+// A run with a list file of that text (none where it is empty) and those
+// answers to the prompts.
+Outcome run_listed(TempDir& dir, const std::string& list, const std::string& answers) {
+  std::vector<std::string> args;
+  if (!list.empty()) {
+    dir.write("list.txt", list);
+    args.push_back("list.txt");
+  }
+  return testing::run_tool(args, dir.path(), answers);
+}
+
 std::string random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
   std::string s(n, '\0');
@@ -214,12 +225,7 @@ TEST(ReadErrors, ReportedAndOutputKept) {
   };
   for (const auto& row : rows) {
     std::filesystem::remove(dir.file("o.pov"));
-    std::vector<std::string> args;
-    if (!row.list.empty()) {
-      dir.write("list.txt", row.list);
-      args.push_back("list.txt");
-    }
-    Outcome r = testing::run_tool(args, dir.path(), row.answers);
+    Outcome r = run_listed(dir, row.list, row.answers);
     EXPECT_EQ(r.status, 1) << row.list;
     EXPECT_EQ(r.output, row.console) << row.list;
     if (!row.list.empty()) {
@@ -273,12 +279,7 @@ TEST(BadNames, ListFilesAndAnswers) {
        prompts + "opening " + std::string(name_max() - 1, 'q') + "\r..FAILED!\n"},
   };
   for (const auto& row : rows) {
-    std::vector<std::string> args;
-    if (!row.list.empty()) {
-      dir.write("list.txt", row.list);
-      args.push_back("list.txt");
-    }
-    Outcome r = testing::run_tool(args, dir.path(), row.answers);
+    Outcome r = run_listed(dir, row.list, row.answers);
     EXPECT_EQ(r.status, 1) << row.name;
     EXPECT_TRUE(r.output == row.console) << row.name << ": " << r.output.substr(0, 300);
   }
