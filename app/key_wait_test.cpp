@@ -19,6 +19,14 @@
 namespace scenetween {
 namespace {
 
+// A start and an end scene of one differing line, and the list file that
+// names them and o.pov.
+void write_one_pair(testing::TempDir& dir) {
+  dir.write("a.pov", "x 1\n");
+  dir.write("b.pov", "x 2\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+}
+
 // Reads from fd until text has appeared or ms have passed.
 bool read_until(int fd, std::string& seen, const std::string& text, int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -189,9 +197,7 @@ void expect_key_ends_wait(const testing::TempDir& dir, const char* name,
 // Windows key decision (app/key_events_test.cpp), not here.
 TEST(KeyWait, EndsOnAKeyAndRestoresTheTerminal) {
   testing::TempDir dir;
-  dir.write("a.pov", "x 1\n");
-  dir.write("b.pov", "x 2\n");
-  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  write_one_pair(dir);
   static const struct {
     const char* name;
     std::string keys;
@@ -213,9 +219,7 @@ TEST(KeyWait, QuitAndSuspendKeysAreKeys) {
     GTEST_SKIP() << "Wine's console leaves the terminal's signal keys on: Ctrl+\\ ends "
                     "Wine itself (status 0) and Ctrl+Z never reaches the program";
   testing::TempDir dir;
-  dir.write("a.pov", "x 1\n");
-  dir.write("b.pov", "x 2\n");
-  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  write_one_pair(dir);
   expect_key_ends_wait(dir, "Ctrl+\\", "\x1c");
   expect_key_ends_wait(dir, "Ctrl+Z", "\x1a");
 }
@@ -302,9 +306,7 @@ pid_t start_as_job(const testing::TempDir& dir, int& master, bool foreground = t
 TEST(KeyWait, TerminalRestoredOnSignalsFromOutside) {
   if (testing::windows_tool()) GTEST_SKIP() << "a POSIX terminal: the Windows build waits on its console";
   testing::TempDir dir;
-  dir.write("a.pov", "x 1\n");
-  dir.write("b.pov", "x 2\n");
-  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  write_one_pair(dir);
   // SIGINT and SIGQUIT end the run (Ctrl+C at the keyboard is only a key);
   // SIGQUIT leaves no core file.
   rlimit core;
@@ -426,9 +428,7 @@ void expect_no_wait(const char* name, pid_t pid, int master, const std::string& 
 // ends at Done.. without a key, also with the terminal at hand.
 TEST(KeyWait, NoWaitWithOutputToAFileOrAPipe) {
   testing::TempDir dir;
-  dir.write("a.pov", "x 1\n");
-  dir.write("b.pov", "x 2\n");
-  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  write_one_pair(dir);
   const std::string done = testing::tool_lines("Done..\n");
 
   int file = open(dir.file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -462,9 +462,7 @@ TEST(KeyWait, NoWaitAsABackgroundJob) {
     GTEST_SKIP() << "a Windows console has no background jobs, and Wine's console, reading "
                     "the terminal from the background, is stopped by SIGTTIN";
   testing::TempDir dir;
-  dir.write("a.pov", "x 1\n");
-  dir.write("b.pov", "x 2\n");
-  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  write_one_pair(dir);
   int master;
   pid_t leader = start_as_job(dir, master, false);
   ASSERT_GE(leader, 0);
@@ -480,9 +478,7 @@ TEST(KeyWait, WaitsWithStandardInputRedirected) {
     GTEST_SKIP() << "Wine's console takes its keys from standard input, so none comes "
                     "from the terminal with /dev/null there";
   testing::TempDir dir;
-  dir.write("a.pov", "x 1\n");
-  dir.write("b.pov", "x 2\n");
-  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  write_one_pair(dir);
   Redirect null_stdin;
   null_stdin.null_stdin = true;
   expect_key_ends_wait(dir, "standard input from /dev/null", "x", null_stdin);
