@@ -1,15 +1,11 @@
 #include "app/names.hpp"
 
 #include "app/platform.hpp"
+#include "scene/chars.hpp"
 #include "scene/line_reader.hpp"
 
 namespace scenetween {
 namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
 
 // Standard input as one read gives it: an answer is taken as soon as it is
 // typed, where fread would wait for a full buffer.
@@ -39,7 +35,7 @@ bool read_list_file(ByteSource& list, std::string (&names)[3]) {
     std::string_view piece = read_scene_piece(in);
     if (piece.empty()) break;
     for (char c : piece) {
-      if (is_space(c)) {
+      if (white_space(c)) {
         if (in_word) {
           names[filled].swap(word);
           word.clear();

@@ -120,9 +120,8 @@ void take_result(MorphTally& tally, const PairResult& r, const PairPlace& place,
 
 // A batch is queued once its lines hold this many bytes: its merged texts,
 // which go to the writing threads as they are, then make writes of about a
-// MiB. Smaller batches cost more CPU in writes and hand-overs (64 KiB: an
-// eighth more on a mesh whose lines all differ); larger ones hold more
-// memory for little gain.
+// MiB. Smaller batches cost more CPU in writes and hand-overs; larger ones
+// hold more memory for little gain.
 constexpr std::size_t batch_bytes = 1 << 18;
 // Lines are merged in batches from the start, and then while at least a
 // quarter of the last window of bytes stood in differing lines.

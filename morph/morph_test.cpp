@@ -11,7 +11,21 @@ namespace {
 struct Result {
   std::string output;
   std::string console;
+  std::string tally;  // as tally_text puts it
 };
+
+// What a tally counts, and where the counts differed.
+std::string tally_text(const MorphTally& t) {
+  std::string s = std::to_string(t.interpolated) + " interpolated, " + std::to_string(t.switched) +
+                  " switched, " + std::to_string(t.kept) + " kept";
+  if (t.counts_differed) {
+    const Blocks& b = t.end.before;
+    s += "; counts differ at " + std::to_string(t.end.line1) + ":" + std::to_string(t.end.line2) +
+         " (parens " + std::to_string(b.parens) + ", array " + std::to_string(b.array) +
+         ", depth " + std::to_string(b.depth) + ")";
+  }
+  return s;
+}
 
 Result morph_with(unsigned workers, const std::string& a, const std::string& b,
                   bool output_on = true, std::size_t buffer = 1 << 18,
@@ -22,9 +36,11 @@ Result morph_with(unsigned workers, const std::string& a, const std::string& b,
   TokenList l1, l2;
   Result r;
   Writer out(&r.output), console(&r.console);
-  run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, {}, stored_line_max, workers);
+  MorphTally tally = run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, {},
+                               stored_line_max, workers);
   out.flush();
   console.flush();
+  r.tally = tally_text(tally);
   return r;
 }
 
@@ -36,6 +52,7 @@ Result morph(const std::string& a, const std::string& b, bool output_on = true,
   Result w = morph_with(3, a, b, output_on, buffer, chunk, stored_line_max);
   EXPECT_EQ(w.output, r.output) << "with workers";
   EXPECT_EQ(w.console, r.console) << "with workers";
+  EXPECT_EQ(w.tally, r.tally) << "with workers";
   return r;
 }
 
@@ -178,12 +195,14 @@ TEST(Morph, Scenes) {
        "Parse Warning: NULL found @ 4=43\nParse Warning: NULL found @ 4=43\n"
        "CANT INTERPOLATE NON NUMERICS..\n"},
       {"x 2E4\n", "x 2E5\n", "#if (clock < 0.5)\nx 2E4\n#else\nx 2E5\n#end\n", "CANT INTERPOLATE NON NUMERICS..\n"},
-      // a variable named e is not an exponent
+      // a variable named e is not an exponent, nor is an e after white space
       {"x e-1 2*e-1\n", "x e-3 2*e-4\n",
        "x e+ (-1.000000+(-3.000000--1.000000)*clock) 2*e+"
        " (-1.000000+(-4.000000--1.000000)*clock) \n",
        "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 7=42\n"
        "-1.000000 -> -3.000000 ..\n-1.000000 -> -4.000000 ..\n"},
+      {"x 2 e-1\n", "x 2 e-3\n", "x 2 e+ (-1.000000+(-3.000000--1.000000)*clock) \n",
+       "-1.000000 -> -3.000000 ..\n"},
       {"x 1/2\n", "x 1/3\n", "x 1/ (2.000000+(3.000000-2.000000)*clock) \n",
        "2.000000 -> 3.000000 ..\n"},
       // text inside a string is text: its numbers and its spacing
@@ -434,6 +453,7 @@ TEST(Morph, WorkersKeepTheOrderOfLines) {
         Result w = morph_with(workers, a, b, output_on, 1 << 12, 1000);
         EXPECT_EQ(where_they_part(w.output, r.output), "") << workers << " workers";
         EXPECT_EQ(where_they_part(w.console, r.console), "") << workers << " workers";
+        EXPECT_EQ(w.tally, r.tally) << workers << " workers";
       }
     }
 }

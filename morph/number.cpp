@@ -162,7 +162,7 @@ bool exact_number(std::string_view text, ExactNumber& n) {
   double value;
   if (whole.size() > 300 && !parse_number(text, value)) return false;
   bool zero = whole.empty() && decimals.find_first_not_of('0') == decimals.npos;
-  n.minus = negative && !zero;
+  n.minus = shows_minus(negative, !zero);
   n.whole = whole.empty() ? std::string_view("0") : whole;
   n.decimals = decimals;
   n.zeros = decimals.size() < 6 ? 6 - decimals.size() : 0;

@@ -12,6 +12,7 @@
 #endif
 
 #include "scene/bytes.hpp"
+#include "scene/chars.hpp"
 #include "scene/writer.hpp"
 
 namespace scenetween {
@@ -131,7 +132,7 @@ inline bool printed_as_it_stands(std::string_view text) {
   std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
   constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
   bool below_ten = ((y | (y + 6 * ones)) & high_nibbles) == 0;  // no carry if so
-  bool signed_right = (n == 8) | ((*p == '-') & (y != 0));
+  bool signed_right = (n == 8) | shows_minus(*p == '-', y != 0);
   return below_ten & ((y & point) == 0) & signed_right;
 }
 
@@ -152,10 +153,11 @@ inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
     __m128i zero = _mm_setzero_si128();
     auto within = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(y, limit), zero)));
     auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(y, zero)));
-    // Nine bytes: a minus before a number that is not zero.
+    // Nine bytes: a minus that shows.
     bool a_ok = (within & 0xFF) == 0xFF &&
-                ((na == 8) | ((a[0] == '-') & ((zeros & 0xFF) != 0xFF)));
-    bool b_ok = (within >> 8) == 0xFF && ((nb == 8) | ((b[0] == '-') & ((zeros >> 8) != 0xFF)));
+                ((na == 8) | shows_minus(a[0] == '-', (zeros & 0xFF) != 0xFF));
+    bool b_ok = (within >> 8) == 0xFF &&
+                ((nb == 8) | shows_minus(b[0] == '-', (zeros >> 8) != 0xFF));
     return static_cast<unsigned>(a_ok) | static_cast<unsigned>(b_ok) << 1;
   }
 #endif
@@ -186,7 +188,7 @@ std::size_t format_parsed(std::string_view text, char* out);
   if (whole_len == 0 && frac_len == 0) return 0;
   // Already in the printed form, as modellers export numbers: as it stands.
   if (frac_len == 6 && whole_len - 1 < 9 && (whole_len == 1 || *whole != '0') &&
-      (scan.nonzero || !negative)) {
+      shows_minus(negative, scan.nonzero) == negative) {
     copy_short(out, text.data(), text.size());
     return text.size();
   }
@@ -196,7 +198,7 @@ std::size_t format_parsed(std::string_view text, char* out);
   if (whole_len > 9 || frac_len > 6) return detail::format_parsed(text, out);
   char* o = out;
   *o = '-';
-  o += negative && scan.nonzero;  // zero prints without a sign
+  o += shows_minus(negative, scan.nonzero);
   if (whole_len == 0) {
     *o++ = '0';
   } else {

@@ -70,31 +70,29 @@ void report_counts(const std::string_view (&lines)[2], const std::size_t (&count
 // (a pointer) or LineTokens.
 
 // Whether token q is the e of an exponent: a lone e or E that runs on from
-// a number, as in 1.5e-3. A variable named e stands apart (x e-1, 2*e-1).
+// a number, with no white space between (1.5e-3; not x e-1, 2*e-1, 2 e-1).
 template <class Tokens>
 bool exponent_mark(Tokens& t, std::size_t q) {
-  return q > 0 && t[q].cls == Word && (t[q].text == "e" || t[q].text == "E") &&
-         t[q].space.empty() && t[q - 1].cls == Number;
+  return q > 0 && t[q].text.size() == 1 && exponent_letter(t[q].text[0]) && t[q].space.empty() &&
+         t[q - 1].cls == Number;
 }
 
-// Whether the Number at p is written into a name (Gray20, T_Gold_1A, P1.x)
-// or into a number with an exponent (1.5e-3, 2E4, 1e+3), with no white
-// space between: then it is not a value of its own and cannot be moved.
-// A minus after a name subtracts (Pos-0.5), so that number stands alone.
+// Whether the Number at p holds the digits of a name or an exponent
+// (chars.hpp): then it is not a value of its own and cannot be moved.
 // Looks at the tokens next to p, and for an exponent back to its number;
 // the line has count tokens.
 template <class Tokens>
 bool part_of_name_or_exponent(Tokens& t, std::size_t count, std::size_t p) {
   if (p + 1 < count) {
     const Token& after = t[p + 1];
-    if (after.cls == Word && after.space.empty() && name_char(after.text[0])) return true;
+    if (after.space.empty() && name_char(after.text[0])) return true;  // Gray20x
   }
   if (p == 0 || !t[p].space.empty()) return false;
   const Token& before = t[p - 1];
-  if (before.cls == Word && name_char(before.text.back()) && t[p].text[0] != '-') return true;
+  if (runs_into_name(before.text.back(), t[p].text[0])) return true;  // Gray20, not Pos-0.5
   if (before.cls == Other && before.text == "+")  // 1e+3
     return p >= 2 && before.space.empty() && exponent_mark(t, p - 2);
-  return exponent_mark(t, p - 1);
+  return exponent_mark(t, p - 1);  // 1.5e-3
 }
 
 // part_of_name_or_exponent for the Numbers at p of either t1 or t2, out of
@@ -117,24 +115,18 @@ template <class Tokens>
 }
 
 // Whether a line stands inside a double-quoted string after token t, given
-// whether it did before t; before is the token ahead of t, or null. Outside
-// a string a double quote opens one, inside one it closes it, except right
-// after a backslash that is not itself escaped: then it is text (\").
+// whether it did before t; before is the token ahead of t, or null. The
+// string state is stepped through t's text (next_state, chars.hpp); only a
+// Word holds a double quote. A backslash is not a Word character: the
+// backslash that escapes a quote (\") can stand only in an Other token
+// right before t, which is stepped through first.
 bool in_string_after(bool in_string, const Token* before, const Token& t) {
   if (t.cls != Word || !std::memchr(t.text.data(), '"', t.text.size())) return in_string;
-  for (std::size_t i = 0; i < t.text.size(); ++i) {
-    if (t.text[i] != '"') continue;
-    // A backslash is not a Word character: an escape can stand only right
-    // before the token's first character.
-    if (in_string && i == 0 && t.space.empty() && before && before->cls == Other) {
-      std::string_view b = before->text;
-      std::size_t last = b.find_last_not_of('\\');
-      std::size_t slashes = last == std::string_view::npos ? b.size() : b.size() - last - 1;
-      if (slashes % 2 == 1) continue;
-    }
-    in_string = !in_string;
-  }
-  return in_string;
+  TextState s = in_string ? TextState::string : TextState::code;
+  if (in_string && t.space.empty() && before && before->cls == Other)
+    for (char c : before->text) s = next_state(s, c);
+  for (char c : t.text) s = next_state(s, c);
+  return string_open(s);
 }
 
 // Token p of a line with the tokens written onto it, as a note names it:
@@ -219,8 +211,8 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
     }
     if (console) report_numbers(*console, as, bs);
     if (result) ++result->interpolated;
-    bool after_operand = p == 0 || ends_operand(t1[p - 1].cls);
-    bool plus = (t1[p].text[0] == '-') & after_operand;  // no branch on the sign
+    bool subtracts = minus_subtracts(p > 0 ? t1[p - 1].cls : Blank);
+    bool plus = (t1[p].text[0] == '-') & subtracts;  // no branch on the sign
     merged.expression(t1[p].text, as, t2[p].text, bs, plus);
     ++p;  // a number leaves the string state as it was
   }
@@ -325,10 +317,11 @@ void merge_line(std::string_view line1, std::string_view line2, Make make, std::
 }
 
 // Whether the tokens of a line end inside a string: a '//' in the string
-// has ended them, as it ends a line, and they cannot be written back.
+// has ended them, as the tokenizer's '//' ends a line wherever it stands
+// (tokens.hpp), and they cannot be written back.
 template <class Tokens>
 bool cut_in_string(std::string_view line, Tokens t, std::size_t count) {
-  if (!std::memchr(line.data(), '"', line.size()) || line.find("//") == line.npos) return false;
+  if (!std::memchr(line.data(), '"', line.size()) || !has_comment_mark(line)) return false;
   bool in_string = false;
   for (std::size_t q = 0; q < count; ++q)
     in_string = in_string_after(in_string, q ? &t[q - 1] : nullptr, t[q]);

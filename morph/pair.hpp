@@ -3,69 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
-#include "morph/number.hpp"
-#include "morph/switches.hpp"
+#include "morph/pair_result.hpp"
+#include "scene/blocks.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
-
-// How the merge of a pair ended.
-enum class PairEnd {
-  merged,         // every token walked: one merged line
-  switched,       // the walk ended early: written as a switch at clock 0.5
-  kept,           // the walk ended early where no switch may stand: the start's line
-  counts_differ,  // different token counts: nothing written, the comparison ends
-};
-
-struct PairResult {
-  PairEnd end = PairEnd::merged;
-  std::size_t interpolated = 0;  // numbers written as expressions
-  // Where the walk ended early: the two tokens (into the lines' texts), and
-  // whether their classes differ (else they are not numbers).
-  std::string_view token1, token2;
-  bool classes_differ = false;
-  // A '//' inside a string ended a line's tokens: the pair went out whole.
-  bool string_cut = false;
-  std::size_t count1 = 0, count2 = 0;  // the token counts
-};
-
-// Rules that the token walk and the quick path (quick_pair.cpp) share.
-
-// Classes after which a leading minus subtracts rather than negates.
-inline bool ends_operand(CharClass c) {
-  return c == Word || c == Number || c == CloseParen || c == CloseBracket;
-}
-
-// A letter or '_': a character that begins or continues a name.
-inline bool name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-// The most bytes the console line of an interpolated pair takes, from
-// numbers printed in at most m bytes each.
-constexpr std::size_t numbers_line_room(std::size_t m) { return 2 * m + 8; }
-
-// Writes the console line of an interpolated pair, "a -> b ..", at o from
-// the numbers as printed, and returns its end.
-inline char* put_numbers(char* o, std::string_view a, std::string_view b) {
-  copy_short(o, a.data(), a.size());
-  o += a.size();
-  std::memcpy(o, " -> ", 4);
-  o += 4;
-  copy_short(o, b.data(), b.size());
-  o += b.size();
-  std::memcpy(o, " ..\n", 4);
-  return o + 4;
-}
-
-// The same line into console, from numbers of any printed length.
-inline void report_numbers(Writer& console, std::string_view a, std::string_view b) {
-  char* start = console.room(numbers_line_room(number_text_max));
-  console.commit(static_cast<std::size_t>(put_numbers(start, a, b) - start));
-}
 
 // Tokenizes a differing pair of lines into list1 and list2 (or, when a
 // line is longer than stored_line_max, only counts its tokens), reports on

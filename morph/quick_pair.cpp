@@ -5,13 +5,13 @@
 #include "morph/quick_pair.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <string>
 
 #include "morph/merged_line.hpp"
 #include "morph/number.hpp"
 #include "scene/bytes.hpp"
+#include "scene/tokens.hpp"
 
 namespace scenetween {
 namespace {
@@ -37,16 +37,18 @@ constexpr std::size_t text_max = 16;
 constexpr std::size_t printed_max = 48;
 
 // What the quick path makes of each byte: white space, a byte it copies,
-// or one it leaves to the walk: a string's quote, a slash (a comment, or
-// 1/2), a character the tokenizer warns about.
+// or one it leaves to the walk: a byte that may begin a string or a comment
+// (a double quote; a slash: a comment, or 1/2), a character the tokenizer
+// warns about.
 enum Kind : unsigned char { stop, copy, blank };
 
 struct KindTable {
   Kind kind[256];
   KindTable() : kind() {
-    for (int c = 0; c < 256; ++c) {
-      CharClass cls = static_cast<CharClass>(char_class_table[c]);
-      kind[c] = cls == Blank ? blank : cls == Other || c == '"' || c == '/' ? stop : copy;
+    for (int b = 0; b < 256; ++b) {
+      char c = static_cast<char>(b);
+      bool leaves_code = next_state(TextState::code, c) != TextState::code;
+      kind[b] = token_space(c) ? blank : classify_char(c) == Other || leaves_code ? stop : copy;
     }
   }
 };
@@ -86,25 +88,6 @@ Kind kind_of(char c) { return kinds.kind[static_cast<unsigned char>(c)]; }
   return o;
 }
 
-// The end of the number that goes on from i in s[0, n), where it is less
-// than sixteen bytes from i; else none (a longer one is left to the walk).
-// The sixteen bytes looked at end no later than the line, so that nothing
-// past it is read.
-constexpr std::size_t none = static_cast<std::size_t>(-1);
-[[gnu::always_inline]] inline std::size_t short_number_end(const char* s, std::size_t n,
-                                                           std::size_t i) {
-#if defined(__SSE2__)
-  if (n >= 16) {
-    std::size_t at = std::min(i, n - 16);
-    unsigned others = non_number_bits(s + at) >> (i - at);
-    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
-    return at < i ? n : none;  // all numbers up to the line's end, or sixteen of them
-  }
-#endif
-  std::size_t e = number_run_end(s, n, i);
-  return e - i < 16 ? e : none;
-}
-
 // Room for a merged line that may not fit the output's room, or that is
 // written nowhere (no output): one buffer a thread, kept for the next.
 char* scratch(std::size_t n) {
@@ -137,8 +120,9 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
     if (count == most) return false;
     std::size_t back = 0;
     while (a1 - back > i1 && is_number(s1[a1 - back - 1])) ++back;
+    // A number of sixteen bytes or more is left to the walk.
     std::size_t e1 = short_number_end(s1, n1, a1), e2 = short_number_end(s2, n2, a2);
-    if (e1 == none || e2 == none) return false;
+    if (e1 == no_short_run || e2 == no_short_run) return false;
     Span& s = spans[count];
     s.at1 = a1 - back;
     s.a_len = e1 - s.at1;
@@ -150,11 +134,13 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
     // has a Number at the parting.
     if (e1 == a1 && e2 == a2) return false;
     if (a.size() > text_max || b.size() > text_max) return false;
+    // The digits of a name or an exponent (chars.hpp), on either side; any
+    // e before a number may be an exponent mark.
     if (e1 < n1 && name_char(s1[e1])) return false;  // Gray20x, 1e5
     if (s.at1 > 0) {
       char before = s1[s.at1 - 1];
-      if (name_char(before) && (a[0] != '-' || b[0] != '-')) return false;  // Gray20
-      if (before == 'e' || before == 'E') return false;                       // 1.5e-3
+      if (runs_into_name(before, a[0]) || runs_into_name(before, b[0])) return false;  // Gray20
+      if (exponent_letter(before)) return false;                                       // 1.5e-3
     }
     std::string_view as, bs;
     printed_token_numbers(a, printed[count][0], b, printed[count][1], as, bs);
@@ -180,13 +166,13 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
     const Span& s = spans[i];
     o = put_equal(s1, from, s.at1, o, last);
     if (!o) return false;
-    // A minus after an operand: the token before the number, whatever
-    // white space stands between, tells.
+    // A minus that subtracts: the token before the number, whatever white
+    // space stands between, tells.
     bool plus = false;
     if (s1[s.at1] == '-') {
       std::size_t q = s.at1;
-      while (q > 0 && classify_char(s1[q - 1]) == Blank) --q;
-      plus = q == 0 || ends_operand(classify_char(s1[q - 1]));
+      while (q > 0 && token_space(s1[q - 1])) --q;
+      plus = minus_subtracts(q > 0 ? classify_char(s1[q - 1]) : Blank);
     }
     o = put_expression(o, s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(), plus);
     last = Blank;

@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-#include "morph/pair.hpp"
+#include "morph/pair_result.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 

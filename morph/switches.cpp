@@ -24,21 +24,17 @@ bool holds_block_directive(std::string_view line) {
   static constexpr std::string_view blocks[] = {"if",     "ifdef", "ifndef", "else",  "elseif",
                                                 "end",    "switch", "case",  "range", "break",
                                                 "while",  "for",   "macro"};
-  bool in_string = false;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t last = n;  // after the last '#': the bytes after it cannot tell
+  while (s[last - 1] != '#') --last;
+  TextState text = TextState::code;
+  for (std::size_t i = 0; i < last; ++i) {
     char c = s[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-      return false;
-    } else if (c == '#') {
+    TextState was = text;
+    text = next_state(was, c);
+    if (text == TextState::comment) return false;
+    if (in_code(was) && c == '#') {
       std::size_t w = i + 1;
-      while (w < n && (s[w] == ' ' || s[w] == '\t')) ++w;
+      while (w < n && directive_space(s[w])) ++w;
       std::size_t e = word_end(s, n, w);
       for (std::string_view b : blocks)
         if (is_word(s, w, e, b)) return true;

@@ -30,6 +30,8 @@ TEST(Switches, BlockDirectives) {
       {"#iffy\n", false},       // another word
       {"#endx\n", false},
       {"x // #end\n", false},   // in a comment
+      {"x 1/2 #end\n", true},   // one slash begins no comment
+      {"s \"//\" #end\n", true},  // nor does a '//' in a string
       {"text { \"#end\" }\n", false},  // in a string
       {"text { \"a\\\"#end\" }\n", false},  // after an escaped quote, still in it
       {"no directive\n", false},

@@ -4,16 +4,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SCENETWEEN_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace scenetween {
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define SCENETWEEN_AVX2 1
-#include <immintrin.h>
-
+#if defined(SCENETWEEN_AVX2)
 // For find_paren_or_y on the processors that have AVX2 (most x86-64 since
 // 2013): passes over text without a '(' or a 'y' 64 bytes a step, 32 a
 // compare, and returns where the rest begins: the start scene is passed
@@ -36,9 +35,8 @@ bool have_avx2() {
 }
 #endif
 
-// The first '(' or 'y' in [p, end), or end. Outside brackets and arrays
-// only these can change the blocks: every array's name ends in a y. Most
-// lines of a scene hold neither, so they are passed 32 bytes a step.
+}  // namespace
+
 const char* find_paren_or_y(const char* p, const char* end) {
 #if defined(SCENETWEEN_AVX2)
   static const bool avx2 = have_avx2();
@@ -64,6 +62,19 @@ const char* find_paren_or_y(const char* p, const char* end) {
   return end;
 }
 
+namespace {
+
+// The scan's quick way through words: a word character read in code leaves
+// the text in code.
+constexpr bool words_stay_code() {
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    if (word_char(c) && next_state(TextState::code, c) != TextState::code) return false;
+  }
+  return true;
+}
+static_assert(words_stay_code());
+
 // One character outside strings, comments and words.
 void other(Blocks& b, char c) {
   if (b.array == Blocks::named) {
@@ -77,7 +88,7 @@ void other(Blocks& b, char c) {
       b.depth = 1;
       return;
     }
-    if (blank(c)) return;
+    if (white_space(c)) return;
     if (c == '{') {
       b.array = Blocks::inside;
       b.depth = 1;
@@ -114,9 +125,8 @@ void BlockState::end_word() {
 
 void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
   end_word();
-  if (slash_) other(blocks_, '/');
-  in_string_ = escaped_ = comment_ = slash_ = false;
-  line_start_ = true;
+  if (text_ == TextState::slash) other(blocks_, '/');
+  text_ = next_state(text_, '\n');
   if (marks && !(blocks_ == marked_)) {
     marks->push_back({at, blocks_});
     marked_ = blocks_;
@@ -126,47 +136,37 @@ void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
 // The characters s[from, to), one by one.
 void BlockState::scan(const char* s, std::size_t from, std::size_t to,
                       std::vector<BlockMark>* marks) {
+  if (from == to) return;
+  TextState text = text_;  // a local, which other() cannot touch: kept in a register
   for (std::size_t i = from; i < to; ++i) {
     char c = s[i];
-    line_start_ = false;
     if (c == '\n') {
+      text_ = text;
       end_line(i + 1, marks);
+      text = text_;
       continue;
     }
-    if (comment_) continue;
-    if (in_string_) {
-      // A backslash escapes the character after it.
-      if (escaped_) escaped_ = false;
-      else if (c == '\\') escaped_ = true;
-      else if (c == '"') in_string_ = false;
-      continue;
-    }
-    if (word_char(c) && !slash_) {
-      if (word_len_ < sizeof word_) word_[word_len_] = c;
-      ++word_len_;
-      continue;
-    }
-    end_word();
-    if (slash_) {
-      slash_ = false;
-      if (c == '/') {
-        comment_ = true;
-        continue;
+    // Most bytes scanned are words in code, which stays code: they go on
+    // the word at once.
+    if (text != TextState::code || !word_char(c)) {
+      TextState was = text;
+      text = next_state(was, c);
+      if (!in_code(was)) continue;  // in a string or a comment
+      if (was == TextState::slash) {
+        if (text == TextState::comment) continue;
+        other(blocks_, '/');  // no comment: the '/' before c counts
       }
-      other(blocks_, '/');
-      if (word_char(c)) {
-        word_[0] = c;
-        word_len_ = 1;
+      if (!word_char(c)) {
+        if (word_len_ > 0) end_word();
+        if (c != '/') other(blocks_, c);  // a '/' counts once the next byte shows no comment
         continue;
       }
     }
-    if (c == '/') {
-      slash_ = true;  // a comment if another follows
-    } else {
-      other(blocks_, c);
-      if (c == '"') in_string_ = true;
-    }
+    if (word_len_ < sizeof word_) word_[word_len_] = c;
+    ++word_len_;
   }
+  text_ = text;
+  line_start_ = s[to - 1] == '\n';
 }
 
 void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {

@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace scenetween {
+#include "scene/chars.hpp"
 
-// A character of a POV-Ray word: a keyword, a name, a directive.
-inline bool word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+namespace scenetween {
 
 // The open brackets and initializers before a line.
 struct Blocks {
@@ -39,8 +36,8 @@ struct BlockMark {
 };
 
 // Follows the blocks through a scene's text, fed in pieces of any size, in
-// order. Strings and '//' comments do not count; a string ends with its
-// line, as in POV-Ray.
+// order. Strings and '//' comments do not count (next_state, chars.hpp); a
+// string ends with its line, as in POV-Ray.
 class BlockState {
  public:
   BlockState() = default;
@@ -63,12 +60,15 @@ class BlockState {
   Blocks marked_;  // at the last mark
   // Within the line being read.
   bool line_start_ = true;
-  bool in_string_ = false;
-  bool escaped_ = false;  // after a backslash in a string
-  bool comment_ = false;
-  bool slash_ = false;  // a '/' that may begin a comment
+  TextState text_ = TextState::code;
   char word_[6] = {};
   std::size_t word_len_ = 0;
 };
+
+// The first '(' or 'y' in [p, end), or end. Outside brackets and arrays
+// only these can change the blocks: every array's name ends in a y. Most
+// lines of a scene hold neither, so they are passed 64 bytes a step where
+// the processor has AVX2, else 32 (SSE2), then 16, then a byte at a time.
+const char* find_paren_or_y(const char* p, const char* end);
 
 }  // namespace scenetween

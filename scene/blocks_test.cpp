@@ -1,19 +1,29 @@
 #include "scene/blocks.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace scenetween {
 namespace {
 
+// n bytes of white lines, the last byte a line feed.
+std::string white_lines(std::size_t n) {
+  std::string s(n, ' ');
+  for (std::size_t i = 9; i < n; i += 10) s[i] = '\n';
+  if (n > 0) s.back() = '\n';
+  return s;
+}
+
 // The blocks after the lines, fed at once and in two pieces cut anywhere:
 // a buffer of a scene may end in the middle of a line, a word or a '//'.
 TEST(Blocks, BracketsAndArraysAcrossLines) {
-  static const struct {
+  struct Case {
     std::string lines;
     bool open;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"object { Circle_Text(\n", false},
       {"object { Circle_Text(\n  \"cyrvetic.ttf\", 0.1,\n", false},
       {"object { Circle_Text(\n  \"cyrvetic.ttf\", 0.1,\n  0) }\n", true},
@@ -37,6 +47,16 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
       {std::string(5000, '\n') + "f(\n" + std::string(4000, '\n') + ")\n" + std::string(9000, '\n'),
        true},
   };
+  // A '(' and the y of array at byte at, on every side of the edges of the
+  // scan's steps (16, 32 and 64 bytes): after white lines, and far into
+  // their own line.
+  for (std::size_t at : {17, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129, 191, 192, 200}) {
+    cases.push_back({white_lines(at - 1) + "f(\n", false});
+    cases.push_back({white_lines(at - 1) + "f(\n" + white_lines(at) + ")\n", true});
+    cases.push_back({"x = " + std::string(at - 5, ' ') + "f(1,\n", false});
+    cases.push_back({white_lines(at - 17) + "#declare A = array[2] {\n", false});
+    cases.push_back({"#declare A =" + std::string(at - 16, ' ') + "array[2] {\n", false});
+  }
   for (const auto& c : cases) {
     BlockState whole;
     whole.feed(c.lines);
@@ -52,21 +72,50 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
   }
 }
 
-// Marks say where the blocks before a line change, and only there.
+// The blocks before a line, from the marks: those of the last mark at or
+// before the line's start, or, before any, those before the text. The text
+// is fed at once and in two pieces cut anywhere, as a scene's buffers come.
 TEST(Blocks, Marks) {
-  const std::string text = "a\nf(1,\n2,\n3)\nb\n#declare A = array[2] {\n1,\n2 }\nc";
-  BlockState state;
-  std::vector<BlockMark> marks;
-  state.feed(text, &marks);
-  ASSERT_EQ(marks.size(), 4u);
-  EXPECT_EQ(text.substr(marks[0].at, 2), "2,");
-  EXPECT_EQ(marks[0].state.parens, 1u);
-  EXPECT_EQ(text.substr(marks[1].at, 1), "b");
-  EXPECT_TRUE(marks[1].state.open());
-  EXPECT_EQ(text.substr(marks[2].at, 2), "1,");
-  EXPECT_EQ(marks[2].state.array, Blocks::inside);
-  EXPECT_EQ(text.substr(marks[3].at, 1), "c");
-  EXPECT_TRUE(marks[3].state.open());
+  static const struct {
+    const char* line;
+    Blocks before;
+  } lines[] = {
+      {"a\n", {}},
+      {"g(1)\n", {}},  // cut inside, the piece after it starts in brackets
+      {"f(1,\n", {}},
+      {"2, (3,\n", {1}},
+      {"4)\n", {2}},
+      {"5)\n", {1}},
+      {"b\n", {}},
+      {"#declare A = array[2]\n", {}},
+      {"{\n", {0, 0, Blocks::named}},
+      {"1,\n", {0, 1, Blocks::inside}},
+      {"{2} }\n", {0, 1, Blocks::inside}},
+      {"c", {}},
+  };
+  std::string text;
+  for (const auto& l : lines) text += l.line;
+  // The blocks before the line at offset at of a piece fed with marks,
+  // after base.
+  auto before = [](const std::vector<BlockMark>& marks, std::size_t at, const Blocks& base) {
+    Blocks b = base;
+    for (const BlockMark& m : marks)
+      if (m.at <= at) b = m.state;
+    return b;
+  };
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    BlockState state;
+    std::vector<BlockMark> marks1, marks2;
+    state.feed(std::string_view(text).substr(0, cut), &marks1);
+    Blocks base2 = state.blocks();
+    state.feed(std::string_view(text).substr(cut), &marks2);
+    std::size_t start = 0;
+    for (const auto& l : lines) {
+      Blocks got = start < cut ? before(marks1, start, {}) : before(marks2, start - cut, base2);
+      EXPECT_EQ(got, l.before) << l.line << " cut at " << cut;
+      start += std::string_view(l.line).size();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The character class table.
-#include "scene/tokens.hpp"
+#include "scene/chars.hpp"
 
 namespace scenetween {
 namespace {

@@ -23,8 +23,9 @@ class LineReader : public ::testing::TestWithParam<bool> {
 
   // Reads every line of source through a buffer of the given size; each
   // line is followed by "|" and, on the call that shows end of input, "$"
-  // (or "!" for a read error).
-  std::string read_all(ByteSource& source, std::size_t buffer) const {
+  // (or "!" for a read error). A call after that must give an empty line
+  // and the same end. mark: whether the input had a byte-order mark.
+  std::string read_all(ByteSource& source, std::size_t buffer, bool* mark = nullptr) const {
     SceneInput in(source, buffer);
     start(in);
     SceneLine line;
@@ -32,17 +33,24 @@ class LineReader : public ::testing::TestWithParam<bool> {
     for (int calls = 0; calls < 1000; ++calls) {
       read_scene_line(in, line);
       got += std::string(line.text) + "|";
-      if (in.eof()) return got + "$";
-      if (in.error()) return got + "!";
+      if (in.ended()) {
+        bool eof = in.eof();
+        got += eof ? "$" : "!";
+        read_scene_line(in, line);
+        if (!line.text.empty() || in.eof() != eof || in.error() == eof)
+          got += "(more after the end)";
+        if (mark) *mark = in.had_mark();
+        return got;
+      }
     }
     return got + "(no end)";
   }
 
   // The same for text, read in chunks of the given size.
   std::string read_all(const std::string& text, std::size_t chunk = 1 << 20,
-                       std::size_t buffer = 1 << 18) const {
+                       std::size_t buffer = 1 << 18, bool* mark = nullptr) const {
     StringSource source(text, chunk);
-    return read_all(source, buffer);
+    return read_all(source, buffer, mark);
   }
 };
 
@@ -69,6 +77,8 @@ TEST_P(LineReader, Lines) {
       {"a\n\x1a", "a\n||$"},
       {"a\r\x1a\n", "a\r|$"},
       {"\x1a", "|$"},
+      // a line longer than the buffer comes whole
+      {std::string(10000, 'x') + "\r\nb\n", std::string(10000, 'x') + "\n|b\n||$"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_all(c.text), c.lines) << c.text;
@@ -97,33 +107,10 @@ TEST_P(LineReader, ByteOrderMarkAtStartIsSkipped) {
     // Chunks and buffers smaller than the mark: it may fall across reads.
     for (std::size_t chunk : {1, 2, 3, 4, 1 << 20})
       for (std::size_t buffer : {2, 3, 4, 1 << 18}) {
-        EXPECT_EQ(read_all(c.text, chunk, buffer), c.lines) << c.text << chunk << buffer;
-        StringSource source(c.text, chunk);
-        SceneInput in(source, buffer);
-        start(in);
-        SceneLine line;
-        read_scene_line(in, line);
-        EXPECT_EQ(in.had_mark(), c.mark) << c.text;
+        bool mark = !c.mark;
+        EXPECT_EQ(read_all(c.text, chunk, buffer, &mark), c.lines) << c.text << chunk << buffer;
+        EXPECT_EQ(mark, c.mark) << c.text;
       }
-}
-
-TEST_P(LineReader, CallAfterEndGivesEmptyLine) {
-  StringSource source("x");
-  SceneInput in(source);
-  start(in);
-  SceneLine line;
-  read_scene_line(in, line);
-  EXPECT_EQ(line.text, "x");
-  EXPECT_TRUE(in.eof());
-  read_scene_line(in, line);
-  EXPECT_EQ(line.text, "");
-  EXPECT_TRUE(in.eof());
-}
-
-TEST_P(LineReader, LineLongerThanBufferIsWhole) {
-  std::string longline(100000, 'x');
-  EXPECT_EQ(read_all(longline + "\r\nb\n", 4096, 1000),
-            longline + "\n|b\n||$");
 }
 
 // A line of any length comes in pieces no longer than the buffer, each
@@ -158,36 +145,30 @@ class FailingSource : public StringSource {
   }
 };
 
+// The text before the error comes whole, also through many small reads,
+// with a carriage return held back from the last one, and while the first
+// bytes are held to look for a byte-order mark.
 TEST_P(LineReader, ReadErrorKeepsWhatWasRead) {
-  FailingSource source("ab\ncd");
-  SceneInput in(source);
-  start(in);
-  SceneLine line;
-  read_scene_line(in, line);
-  EXPECT_EQ(line.text, "ab\n");
-  EXPECT_FALSE(in.ended());
-  read_scene_line(in, line);
-  EXPECT_EQ(line.text, "cd");
-  EXPECT_TRUE(in.error());
-  EXPECT_FALSE(in.eof());
-}
-
-// The text before the error comes whole, also through many small reads and
-// with a carriage return held back from the last one.
-TEST_P(LineReader, ReadErrorAfterManyReads) {
   static const struct {
     std::string text;
     std::string lines;
+    bool mark;
   } cases[] = {
-      {"ab\r\ncd\ref", "ab\n|cd\ref|!"},
-      {"ab\r", "ab\r|!"},
-      {"", "|!"},
+      {"ab\ncd", "ab\n|cd|!", false},
+      {"ab\r\ncd\ref", "ab\n|cd\ref|!", false},
+      {"ab\r", "ab\r|!", false},
+      {"", "|!", false},
+      {"\xEF", "\xEF|!", false},
+      {"\xEF\xBB", "\xEF\xBB|!", false},
+      {"\xEF\xBB\xBF" "ab", "ab|!", true},
   };
   for (const auto& c : cases)
     for (std::size_t chunk : {1, 3, 1 << 20})
       for (std::size_t buffer : {2, 1 << 18}) {
         FailingSource source(c.text, chunk);
-        EXPECT_EQ(read_all(source, buffer), c.lines) << c.text << chunk << buffer;
+        bool mark = !c.mark;
+        EXPECT_EQ(read_all(source, buffer, &mark), c.lines) << c.text << chunk << buffer;
+        EXPECT_EQ(mark, c.mark) << c.text << chunk << buffer;
       }
 }
 
@@ -305,32 +286,6 @@ TEST_P(LineReader, DestroyedBeforeTheEnd) {
     }
     EXPECT_LE(source.given, lines + 8 * buffer) << lines;
   }
-}
-
-// Gives the first byte of a mark, then fails.
-class FailingAfterLeadSource : public ByteSource {
- public:
-  long read(char* buf, std::size_t n) override {
-    if (done_ || n == 0) return -1;
-    done_ = true;
-    buf[0] = '\xEF';
-    return 1;
-  }
-
- private:
-  bool done_ = false;
-};
-
-// An error met while the first bytes are held must not lose them.
-TEST_P(LineReader, ReadErrorWhileCheckingForMark) {
-  FailingAfterLeadSource source;
-  SceneInput in(source);
-  start(in);
-  SceneLine line;
-  read_scene_line(in, line);
-  EXPECT_EQ(line.text, "\xEF");
-  EXPECT_TRUE(in.error());
-  EXPECT_FALSE(in.had_mark());
 }
 
 // Each line knows its number and the blocks the text before it left open,

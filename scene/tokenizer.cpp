@@ -58,9 +58,12 @@ template <bool blank_end>
     } else {
       // A Word. Slash is a Word character, so '//' can only occur inside a
       // Word run: the rest of the line is a comment, and what stands before
-      // the first slash is kept.
+      // the first slash is kept. A '//' ends the line wherever it stands,
+      // inside a string too, unlike next_state (chars.hpp), which follows
+      // strings: the console's token counts and messages are those of lines
+      // cut so, and the walk tells such a cut by cut_in_string (pair.cpp).
       for (; i < n && classify_char(s[i]) == Word; ++i) {
-        if (s[i] == '/' && i > start && s[i - 1] == '/') {
+        if (i > start && comment_mark(s[i - 1], s[i])) {
           std::size_t len = i - 1 - start;
           i = n;
           if (len == 0) return false;
@@ -76,7 +79,7 @@ template <bool blank_end>
 }
 
 bool ends_in_blank(std::string_view text) {
-  return !text.empty() && classify_char(text.back()) == Blank;
+  return !text.empty() && token_space(text.back());
 }
 
 template <bool blank_end>
@@ -116,8 +119,8 @@ std::size_t tokenize_line(std::string_view text, TokenList& list, Writer& consol
 
 bool has_tokens(std::string_view text) {
   std::size_t i = 0, n = text.size();
-  while (i < n && classify_char(text[i]) == Blank) ++i;
-  return i < n && !(text[i] == '/' && i + 1 < n && text[i + 1] == '/');
+  while (i < n && token_space(text[i])) ++i;
+  return i < n && !(text[i] == '/' && i + 1 < n && comment_mark(text[i], text[i + 1]));
 }
 
 std::size_t count_tokens(std::string_view text, Writer& console) {

@@ -7,114 +7,105 @@
 namespace scenetween {
 namespace {
 
-// The tokens of text as "class:text" joined by spaces, then the console.
-std::string tokens_of(std::string_view text, std::string* console_text) {
-  TokenList list;
-  Writer console(console_text);
-  std::size_t n = tokenize_line(text, list, console);
-  std::string got;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) got += ' ';
-    got += std::to_string(list.tokens[i].cls) + ":" + std::string(list.tokens[i].text);
+// What a tokenizer found: the tokens as "class:text" joined by spaces, the
+// white space before each joined by '|', and the console.
+struct Found {
+  std::string tokens, spaces, console;
+};
+
+void add(Found& f, std::size_t i, const Token& t) {
+  if (i) {
+    f.tokens += ' ';
+    f.spaces += '|';
   }
+  f.tokens += std::to_string(t.cls) + ":" + std::string(t.text);
+  f.spaces += t.space;
+}
+
+Found tokens_of(std::string_view text) {
+  Found f;
+  TokenList list;
+  Writer console(&f.console);
+  std::size_t n = tokenize_line(text, list, console);
+  for (std::size_t i = 0; i < n; ++i) add(f, i, list.tokens[i]);
   console.flush();
-  return got;
+  return f;
 }
 
 // The same through a cursor, and the count with its warnings.
-std::string cursor_tokens_of(std::string_view text, std::string* console_text) {
-  Writer console(console_text);
+Found cursor_tokens_of(std::string_view text) {
+  Found f;
+  Writer console(&f.console);
   std::size_t n = count_tokens(text, console);
   TokenCursor cursor(text);
-  std::string got;
   Token t;
   for (std::size_t i = 0; cursor.next(t); ++i) {
-    if (i) got += ' ';
-    got += std::to_string(t.cls) + ":" + std::string(t.text);
-    if (i + 1 > n) got += " (past the count)";
+    add(f, i, t);
+    if (i + 1 > n) f.tokens += " (past the count)";
   }
   console.flush();
-  return got;
+  return f;
+}
+
+// Each "a<i>," of 300: a word, a number and a comma, none after white space.
+std::string many_tokens(bool tokens) {
+  std::string s;
+  for (int i = 0; i < 300; ++i) {
+    std::string n = std::to_string(i);
+    s += tokens ? (i ? " 1:a 2:" : "1:a 2:") + n + " 9:," : "a" + n + ",";
+  }
+  return tokens ? s : s + "\n";
 }
 
 TEST(Tokenizer, Lines) {
   static const struct {
-    const char* text;
-    const char* tokens;
-    const char* warnings;
+    std::string text;
+    std::string tokens;
+    std::string spaces;  // before each token, joined by '|'
+    std::string warnings;
   } cases[] = {
-      {"sphere { <0, 1, 2>, 0.5 }\n",
-       "1:sphere 5:{ 7:< 2:0 9:, 2:1 9:, 2:2 8:> 9:, 2:0.5 6:}", ""},
-      {"color Red\n", "1:color 1:Red", ""},
-      {"((1))\n", "3:(( 2:1 4:))", ""},
-      {"<[>]\n", "7:<[ 8:>]", ""},
-      {"1.5e-3\n", "2:1.5 1:e 2:-3", ""},
-      {"1-2 -.5\n", "2:1-2 2:-.5", ""},
-      {"pigment_map \"file\n", "1:pigment_map 1:\"file", ""},
-      {"#declare R=2;\n", "1:#declare 1:R 10:= 2:2 -1:;",
+      {"sphere { <0, 1, 2>, 0.5 }\n", "1:sphere 5:{ 7:< 2:0 9:, 2:1 9:, 2:2 8:> 9:, 2:0.5 6:}",
+       "| | ||| || ||| | ", ""},
+      {"color Red\n", "1:color 1:Red", "| ", ""},
+      {"((1))\n", "3:(( 2:1 4:))", "||", ""},
+      {"<[>]\n", "7:<[ 8:>]", "|", ""},
+      {"1.5e-3\n", "2:1.5 1:e 2:-3", "||", ""},
+      {"1-2 -.5\n", "2:1-2 2:-.5", "| ", ""},
+      {"pigment_map \"file\n", "1:pigment_map 1:\"file", "| ", ""},
+      {"#declare R=2;\n", "1:#declare 1:R 10:= 2:2 -1:;", "| |||",
        "Parse Warning: NULL found @ 12=59\n"},
+      {"  a  b\tc(d\n", "1:a 1:b 1:c 3:( 1:d", "  |  |\t||", ""},
       // comments
-      {"x=-1.5//comment", "1:x 10:= 2:-1.5", ""},
-      {"abc//x\n", "1:abc", ""},  // a word running into '//' keeps its text
-      {"// a+b\n", "", ""},
-      {"a //+\n", "1:a", ""},     // no warning from inside a comment
-      {"a/b /\n", "1:a/b 1:/", ""},
-      {" /", "1:/", ""},  // a slash at the end starts no comment
-      {"x \"a//b\"\n", "1:x 1:\"a", ""},  // the comment test ignores quotes
+      {"x=-1.5//comment", "1:x 10:= 2:-1.5", "||", ""},
+      {"abc//x\n", "1:abc", "", ""},  // a word running into '//' keeps its text
+      {"// a+b\n", "", "", ""},
+      {"a //+\n", "1:a", "", ""},  // no warning from inside a comment
+      {"a/b /\n", "1:a/b 1:/", "| ", ""},
+      {" /", "1:/", " ", ""},  // a slash at the end starts no comment
+      {"x \"a//b\"\n", "1:x 1:\"a", "| ", ""},  // the comment test ignores quotes
       // nothing to store
-      {"", "", ""},
-      {"\n", "", ""},
-      {" \t \n", "", ""},
+      {"", "", "", ""},
+      {"\n", "", "", ""},
+      {" \t \n", "", "", ""},
       // the last token of a text without line feed is kept
-      {"5", "2:5", ""},
-      {"a 1", "1:a 2:1", ""},
+      {"5", "2:5", "", ""},
+      {"a 1", "1:a 2:1", "| ", ""},
+      // no limit on tokens a line
+      {many_tokens(false), many_tokens(true), std::string(899, '|'), ""},
       // Other characters: a warning each, runs stored as tokens
-      {"a+b\n", "1:a -1:+ 1:b", "Parse Warning: NULL found @ 1=43\n"},
-      {"abc\xe9 d\n", "1:abc -1:\xe9 1:d", "Parse Warning: NULL found @ 3=-23\n"},
-      {"a\r\n", "1:a -1:\r", "Parse Warning: NULL found @ 1=13\n"},
-      {"*!\n", "-1:*!",
-       "Parse Warning: NULL found @ 0=42\nParse Warning: NULL found @ 1=33\n"},
+      {"a+b\n", "1:a -1:+ 1:b", "||", "Parse Warning: NULL found @ 1=43\n"},
+      {"abc\xe9 d\n", "1:abc -1:\xe9 1:d", "|| ", "Parse Warning: NULL found @ 3=-23\n"},
+      {"a\r\n", "1:a -1:\r", "|", "Parse Warning: NULL found @ 1=13\n"},
+      {"*!\n", "-1:*!", "", "Parse Warning: NULL found @ 0=42\nParse Warning: NULL found @ 1=33\n"},
   };
   for (const auto& c : cases) {
-    std::string console;
-    EXPECT_EQ(tokens_of(c.text, &console), c.tokens) << c.text;
-    EXPECT_EQ(console, c.warnings) << c.text;
-    std::string count_console;
-    EXPECT_EQ(cursor_tokens_of(c.text, &count_console), c.tokens) << c.text;
-    EXPECT_EQ(count_console, c.warnings) << c.text;
-    EXPECT_EQ(has_tokens(c.text), *c.tokens != '\0') << c.text;
+    for (const Found& f : {tokens_of(c.text), cursor_tokens_of(c.text)}) {
+      EXPECT_EQ(f.tokens, c.tokens) << c.text;
+      EXPECT_EQ(f.spaces, c.spaces) << c.text;
+      EXPECT_EQ(f.console, c.warnings) << c.text;
+    }
+    EXPECT_EQ(has_tokens(c.text), !c.tokens.empty()) << c.text;
   }
-}
-
-TEST(Tokenizer, NoTokenLimit) {
-  std::string line;
-  for (int i = 0; i < 300; ++i) {
-    line += 'a';
-    line += std::to_string(i);
-    line += ',';
-  }
-  TokenList list;
-  std::string console_text;
-  Writer console(&console_text);
-  // each "a<i>," is a word, a number and a comma
-  ASSERT_EQ(tokenize_line(line + "\n", list, console), 900u);
-  EXPECT_EQ(list.tokens[898].text, "299");
-}
-
-TEST(Tokenizer, RecordsWhiteSpaceBeforeEachToken) {
-  TokenList list;
-  std::string console_text;
-  Writer console(&console_text);
-  ASSERT_EQ(tokenize_line("  a  b\tc(d\n", list, console), 5u);
-  const char* spaces[] = {"  ", "  ", "\t", "", ""};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(list.tokens[i].space, spaces[i]) << i;
-  TokenCursor cursor("  a  b\tc(d\n");
-  Token t;
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(cursor.next(t)) << i;
-    EXPECT_EQ(t.space, spaces[i]) << i;
-  }
-  EXPECT_FALSE(cursor.next(t));
 }
 
 TEST(Tokenizer, NumberRunEndsAsTheClassTableSays) {

@@ -1,6 +1,6 @@
-// Token types and the tokenizer: a scene line split into runs of one
-// character class. Chief header of scene/: it also brings in the line
-// reader and the buffered writer.
+// Tokens and the tokenizer: a scene line split into runs of one character
+// class (scene/chars.hpp). Chief header of scene/: it also brings in the
+// line reader and the buffered writer.
 #pragma once
 
 #include <bit>
@@ -12,35 +12,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "scene/chars.hpp"
 #include "scene/line_reader.hpp"
 #include "scene/writer.hpp"
 
 namespace scenetween {
-
-// Class of a character and of a token. The codes appear in console
-// messages, so their values are fixed.
-enum CharClass : int {
-  Other = -1,        // everything not listed below, bytes 0x80-0xFF included
-  Blank = 0,         // tab, line feed, space
-  Word = 1,          // a-z A-Z _ / " #
-  Number = 2,        // 0-9 . -
-  OpenParen = 3,     // (
-  CloseParen = 4,    // )
-  OpenBrace = 5,     // {
-  CloseBrace = 6,    // }
-  OpenBracket = 7,   // [ <
-  CloseBracket = 8,  // ] >
-  Comma = 9,         // ,
-  Equals = 10,       // =
-};
-
-// The class of every byte, indexed as unsigned (char_class.cpp).
-extern const signed char char_class_table[256];
-
-// The class of byte c.
-inline CharClass classify_char(char c) {
-  return static_cast<CharClass>(char_class_table[static_cast<unsigned char>(c)]);
-}
 
 #if defined(__SSE2__)
 // The bytes of s[0, 16) that are no Number, as bits, the first lowest.
@@ -69,6 +45,25 @@ inline unsigned non_number_bits(const char* s) {
 #endif
   while (i < n && classify_char(s[i]) == Number) ++i;
   return i;
+}
+
+// The end of the run of Numbers that starts at i in s[0, n), where it is
+// less than sixteen bytes from i; else no_short_run. With SSE2, one look at
+// the sixteen bytes from i or, nearer the end, at the last sixteen of
+// s[0, n): nothing past them is read.
+constexpr std::size_t no_short_run = static_cast<std::size_t>(-1);
+[[gnu::always_inline]] inline std::size_t short_number_end(const char* s, std::size_t n,
+                                                           std::size_t i) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    std::size_t at = i < n - 16 ? i : n - 16;
+    unsigned others = non_number_bits(s + at) >> (i - at);
+    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
+    return at < i ? n : no_short_run;  // all Numbers up to the end, or sixteen of them
+  }
+#endif
+  std::size_t e = number_run_end(s, n, i);
+  return e - i < 16 ? e : no_short_run;
 }
 
 // One token of a line. text and space point into the tokenized line and
