@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/version.hpp"
 #include "tests/process.hpp"
 
 namespace scenetween {
@@ -124,13 +125,13 @@ struct Redirect {
   bool null_stdin = false;  // standard input from /dev/null
 };
 
-// Starts the tool under test with arg (list.txt) in dir, its terminal a
+// Starts the tool under test with args (list.txt) in dir, its terminal a
 // new pseudo-terminal whose master side is master; a run that hangs is
 // killed after 30 s (Wine: after 240 s).
 pid_t start_on_pty(const testing::TempDir& dir, int& master, Redirect redirect = {},
-                   const char* arg = "list.txt") {
+                   const std::vector<std::string>& args = {"list.txt"}) {
   std::vector<std::string> command = testing::tool_command();
-  command.push_back(arg);
+  command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -403,17 +404,18 @@ EndWithoutKey run_without_key(pid_t pid, int master) {
   return e;
 }
 
-// Checks that the run pid on the terminal master ends by itself at Done..
-// with status 1, no key sent, and leaves the terminal's settings alone;
-// console() then gives its console text, seen that on the terminal.
+// Checks that the run pid on the terminal master ends by itself with
+// status want (1 for the list-file form), no key sent, and leaves the
+// terminal's settings alone; console() then gives its console text, seen
+// that on the terminal, which must end with done.
 template <class Console>
 void expect_no_wait(const char* name, pid_t pid, int master, const std::string& done,
-                    Console console) {
+                    Console console, int want = 1) {
   termios before;
   ASSERT_EQ(tcgetattr(master, &before), 0) << name;
   auto [ended, status, seen] = run_without_key(pid, master);
   EXPECT_TRUE(ended) << name << ": waited\n" << seen;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << ": " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == want) << name << ": " << status;
   termios after;
   ASSERT_EQ(tcgetattr(master, &after), 0) << name;
   EXPECT_TRUE(same_settings(before, after)) << name;
@@ -424,35 +426,72 @@ void expect_no_wait(const char* name, pid_t pid, int master, const std::string& 
   close(master);
 }
 
-// Nobody watches a run whose console text goes to a file or a pipe: it
-// ends at Done.. without a key, also with the terminal at hand.
-TEST(KeyWait, NoWaitWithOutputToAFileOrAPipe) {
+// Who watches is told by standard output: a run whose console text goes to
+// a file or a pipe ends at Done.. without a key, also with the terminal at
+// hand; with standard input redirected (`scenetween list.txt < /dev/null`
+// on a terminal) it still waits. The command-line form, --help and
+// --version never wait.
+TEST(KeyWait, WaitsOnlyWhereTheConsoleIsWatched) {
+  enum class Console { terminal, file, pipe };
+  const std::string version_line = std::string("scenetween ") + version;
+  const struct {
+    const char* name;
+    Console console;
+    bool null_stdin;
+    std::vector<std::string> args;
+    bool waits;
+    int status;         // without a wait
+    std::string shown;  // the end of the console text, without its line end
+  } rows[] = {
+      {"output to a file", Console::file, false, {"list.txt"}, false, 1, "Done.."},
+      {"output to a pipe", Console::pipe, false, {"list.txt"}, false, 1, "Done.."},
+      {"standard input from /dev/null", Console::terminal, true, {"list.txt"}, true, 1, ""},
+      {"the command-line form", Console::terminal, false, {"-o", "o.pov", "a.pov", "b.pov"},
+       false, 0, "Done.."},
+      {"--version", Console::terminal, false, {"--version"}, false, 0, version_line},
+      {"--help", Console::terminal, false, {"--help"}, false, 0, "."},
+  };
   testing::TempDir dir;
   write_one_pair(dir);
-  const std::string done = testing::tool_lines("Done..\n");
-
-  int file = open(dir.file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(file, 0);
-  int master;
-  pid_t pid = start_on_pty(dir, master, {file});
-  close(file);
-  ASSERT_GE(pid, 0);
-  expect_no_wait("output to a file", pid, master, done,
-                 [&](const std::string&) { return dir.read("console"); });
-
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-  pid = start_on_pty(dir, master, {ends[1]});
-  close(ends[1]);
-  ASSERT_GE(pid, 0);
-  expect_no_wait("output to a pipe", pid, master, done, [&](const std::string&) {
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
-      text.append(buf, static_cast<std::size_t>(n));
-    return text;
-  });
-  close(ends[0]);
+  for (const auto& row : rows) {
+    if (row.waits) {
+      // Wine's console takes its keys from standard input, so none comes
+      // from the terminal with /dev/null there.
+      if (testing::windows_tool() && row.null_stdin) continue;
+      Redirect redirect;
+      redirect.null_stdin = row.null_stdin;
+      expect_key_ends_wait(dir, row.name, "x", redirect);
+      continue;
+    }
+    int file = -1, ends[2] = {-1, -1};
+    Redirect redirect;
+    if (row.console == Console::file) {
+      file = open(dir.file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(file, 0) << row.name;
+      redirect.stdout_fd = file;
+    } else if (row.console == Console::pipe) {
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0) << row.name;
+      redirect.stdout_fd = ends[1];
+    }
+    int master;
+    pid_t pid = start_on_pty(dir, master, redirect, row.args);
+    if (file >= 0) close(file);
+    if (ends[1] >= 0) close(ends[1]);
+    ASSERT_GE(pid, 0) << row.name;
+    // The terminal's output processing makes each line end CR LF.
+    const std::string done = testing::tool_lines(
+        row.shown + (row.console == Console::terminal ? "\r\n" : "\n"));
+    expect_no_wait(row.name, pid, master, done, [&](const std::string& seen) {
+      if (row.console == Console::file) return dir.read("console");
+      if (row.console == Console::terminal) return without_cursor_modes(seen);
+      std::string text;
+      char buf[4096];
+      for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+      return text;
+    }, row.status);
+    if (ends[0] >= 0) close(ends[0]);
+  }
 }
 
 // Nor a background job (`scenetween list.txt &`): it writes to the
@@ -469,34 +508,6 @@ TEST(KeyWait, NoWaitAsABackgroundJob) {
   // The terminal's output processing makes each line end CR LF.
   expect_no_wait("background job", leader, master, "Done..\r\n",
                  [](const std::string& seen) { return seen; });
-}
-
-// Who watches is told by standard output: with standard input redirected
-// (`scenetween list.txt < /dev/null` on a terminal) the run still waits.
-TEST(KeyWait, WaitsWithStandardInputRedirected) {
-  if (testing::windows_tool())
-    GTEST_SKIP() << "Wine's console takes its keys from standard input, so none comes "
-                    "from the terminal with /dev/null there";
-  testing::TempDir dir;
-  write_one_pair(dir);
-  Redirect null_stdin;
-  null_stdin.null_stdin = true;
-  expect_key_ends_wait(dir, "standard input from /dev/null", "x", null_stdin);
-}
-
-// --help and --version on a terminal print and end, with no key wait.
-TEST(KeyWait, HelpAndVersionDoNotWait) {
-  testing::TempDir dir;
-  for (const char* option : {"--help", "--version"}) {
-    int master;
-    pid_t pid = start_on_pty(dir, master, {}, option);
-    ASSERT_GE(pid, 0) << option;
-    auto [ended, status, seen] = run_without_key(pid, master);
-    EXPECT_TRUE(ended) << option << ": waited\n" << seen;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option << ": " << status;
-    EXPECT_NE(seen.find("scenetween"), std::string::npos) << option << "\n" << seen;
-    close(master);
-  }
 }
 
 // A name cannot work the terminal it is shown on: its control characters
@@ -530,8 +541,9 @@ TEST(ConsoleNames, ControlCharactersShowAsQuestionMarksOnATerminal) {
   // Windows names hold no control characters.
   if (testing::windows_tool()) return;
   const std::string start = "a\x1b[2J.pov", output = "o\x07.pov";
-  dir.write(start, "color Red\n");
-  dir.write("b.pov", "color Blue\n");
+  // and a scene's token, named in a note
+  dir.write(start, "color Red\ny \x1b[2J\x01\n");
+  dir.write("b.pov", "color Blue\ny \x1b[2J\x02\n");
   dir.write("list.txt", start + " b.pov " + output + "\n");
   pid = start_on_pty(dir, master);
   ASSERT_GE(pid, 0);
@@ -542,9 +554,10 @@ TEST(ConsoleNames, ControlCharactersShowAsQuestionMarksOnATerminal) {
   ASSERT_TRUE(exited_within(pid, 5000, status));
   shown = without_cursor_modes(seen);
   for (const char* text : {"opening a?[2J.pov..Ok..", "opening o?.pov..for outputOk..",
-                           "scenetween: a?[2J.pov:1: b.pov:1: "})
+                           "scenetween: a?[2J.pov:1: b.pov:1: ",
+                           "scenetween: a?[2J.pov:2: b.pov:2: J? and J? are not numbers"})
     EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
-  for (const std::string& raw : {start, output})
+  for (const std::string& raw : {start, output, std::string("\x1b[2J")})
     EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
   close(master);
 }

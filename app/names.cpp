@@ -24,7 +24,7 @@ SceneInput& stdin_input() {
 
 }  // namespace
 
-bool read_list_file(ByteSource& list, std::string (&names)[3]) {
+ListRead read_list_file(ByteSource& list, std::string (&names)[3]) {
   SceneInput in(list, 1 << 12);
   const std::size_t max = platform::name_max();
   std::string word;
@@ -39,20 +39,20 @@ bool read_list_file(ByteSource& list, std::string (&names)[3]) {
         if (in_word) {
           names[filled].swap(word);
           word.clear();
-          if (++filled == 3) return true;
+          if (++filled == 3) return ListRead::whole;
         }
         in_word = false;
       } else {
-        if (word.size() == max) return false;  // no system takes that name
+        if (word.size() == max) return ListRead::long_name;  // no system takes that name
         word += c;
         in_word = true;
       }
     }
   }
-  if (in.error()) return false;
+  if (in.error()) return ListRead::read_error;
   // The last word may end with the file.
   if (in_word) names[filled++].swap(word);
-  return filled == 3;
+  return filled == 3 ? ListRead::whole : ListRead::fewer_names;
 }
 
 bool prompt_line(const char* prompt, std::string& field, Writer& console) {

@@ -8,11 +8,14 @@
 
 namespace scenetween {
 
+// How the reading of a list file ended.
+enum class ListRead { whole, fewer_names, long_name, read_error };
+
 // Reads up to three white-space separated words of the list file into
-// names[0..2], in order; true when all three were read. A name read stays
-// in its field either way. False at a read error, and at a word longer
-// than platform::name_max(), which is not read on.
-bool read_list_file(ByteSource& list, std::string (&names)[3]);
+// names[0..2], in order; whole when all three were read. A name read stays
+// in its field either way. A word longer than platform::name_max() is not
+// read on.
+ListRead read_list_file(ByteSource& list, std::string (&names)[3]);
 
 // Prints "<prompt>> " and reads one line of standard input into field,
 // without its line end; standard input is read in text mode, as the scenes

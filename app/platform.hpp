@@ -43,6 +43,13 @@ class ConsoleSession {
 std::FILE* open_input(const char* name);
 // Opens (creates or empties) the output scene in the platform's text mode.
 std::FILE* open_output(const char* name);
+// The reason a write or the close of the output opened last failed, as an
+// errno value; 0 when none failed or the platform does not tell (Windows:
+// the writes fail in the writing thread, whose errno is its own).
+int output_error();
+// Opens the null device for writing: a console that shows nothing. Null
+// on failure.
+std::FILE* open_null_output();
 // True when the open file f is a directory.
 bool is_directory(std::FILE* f);
 // True when the open file f is a regular file: not a pipe, a device or a
@@ -67,6 +74,9 @@ std::size_t name_max();
 
 bool stdout_is_terminal();
 bool stderr_is_terminal();
+// True when the open files a and b are one file, pipe or device (the same
+// device and inode): standard output and standard error sent to one log.
+bool same_stream(std::FILE* a, std::FILE* b);
 // Lets a console write whose reader has gone (a closed pipe) fail like any
 // other write instead of ending the process.
 void survive_broken_console();
@@ -84,5 +94,15 @@ void wait_for_key();
 // The number of CPUs the process may run on (its affinity mask, which
 // taskset or a container's cpuset narrows), at least 1.
 unsigned usable_cpus();
+
+// Under a limit on the process's address space or data (ulimit -v, -d),
+// before any thread starts: the C library keeps one pool of memory for
+// all threads. A pool of a thread's own reserves 64 MiB of address space
+// (glibc), which a few threads would take from the run itself. Nothing
+// changes without a limit, or on Windows.
+void fit_memory_pools();
+// Of workers merge threads, as many as the limit above leaves room for
+// (their stacks and batches) beside the run itself; all without a limit.
+unsigned workers_that_fit(unsigned workers);
 
 }  // namespace scenetween::platform

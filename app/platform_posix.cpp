@@ -2,13 +2,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <thread>
 
@@ -169,7 +176,63 @@ ConsoleSession::~ConsoleSession() = default;
 
 std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
 
+#ifdef __GLIBC__
+namespace {
+
+// The reason of the output's last failed write or close. The writes run
+// in the writer's thread; errno is that thread's own.
+std::atomic<int> output_errno{0};
+
+int cookie_fd(void* cookie) { return static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)); }
+
+ssize_t write_output(void* cookie, const char* buf, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(cookie_fd(cookie), buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      // What was written, 0 for nothing: the C library then marks the
+      // file's error.
+      output_errno = w < 0 ? errno : ENOSPC;
+      return static_cast<ssize_t>(done);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return static_cast<ssize_t>(n);
+}
+
+int close_output(void* cookie) {
+  if (close(cookie_fd(cookie)) == 0) return 0;
+  output_errno = errno;
+  return -1;
+}
+
+}  // namespace
+
+// The file's writes go through the functions above, which keep the reason
+// of a failure; otherwise it is the file fopen(name, "w") gives.
+std::FILE* open_output(const char* name) {
+  output_errno = 0;
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  cookie_io_functions_t io{nullptr, write_output, nullptr, close_output};
+  std::FILE* f = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", io);
+  if (!f) {
+    int e = errno;
+    close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+int output_error() { return output_errno; }
+#else
 std::FILE* open_output(const char* name) { return std::fopen(name, "w"); }
+
+int output_error() { return 0; }
+#endif
+
+std::FILE* open_null_output() { return std::fopen("/dev/null", "w"); }
 
 bool is_directory(std::FILE* f) {
   struct stat st;
@@ -210,6 +273,12 @@ std::size_t name_max() { return PATH_MAX; }
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool same_stream(std::FILE* a, std::FILE* b) {
+  struct stat x, y;
+  return fstat(fileno(a), &x) == 0 && fstat(fileno(b), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
 
 // A write to a pipe without reader raises SIGPIPE, which ends the process;
 // ignored, the write fails with EPIPE.
@@ -271,6 +340,55 @@ unsigned usable_cpus() {
 #endif
   unsigned cpus = std::thread::hardware_concurrency();
   return cpus > 0 ? cpus : 1;
+}
+
+namespace {
+
+// The least of the soft limits on the address space and on data, in
+// bytes; RLIM_INFINITY when there is none.
+rlim_t memory_limit() {
+  rlim_t least = RLIM_INFINITY;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit r;
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < least)
+      least = r.rlim_cur;
+  }
+  return least;
+}
+
+// The process's address space now, in bytes; 0 when it cannot be told.
+std::size_t address_space() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  if (!(statm >> pages)) return 0;
+  long page = sysconf(_SC_PAGESIZE);
+  return pages * static_cast<std::size_t>(page > 0 ? page : 4096);
+}
+
+}  // namespace
+
+void fit_memory_pools() {
+#ifdef __GLIBC__
+  if (memory_limit() != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+unsigned workers_that_fit(unsigned workers) {
+  rlim_t limit = memory_limit();
+  if (limit == RLIM_INFINITY || workers == 0) return workers;
+  std::size_t used = address_space();
+  if (used == 0 || used >= limit) return 0;
+  // A worker's stack (the stack limit, or glibc's 8 MiB without one) and
+  // its two batches with their merged texts; at most half of what is left
+  // goes to the workers, the rest stays for the run's own buffers and lines.
+  rlimit stack;
+  std::size_t stack_bytes = 8u << 20;
+  if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+    stack_bytes = stack.rlim_cur;
+  std::size_t per_worker = stack_bytes + (4u << 20);
+  std::size_t room = (limit - used) / 2;
+  std::size_t fit = room / per_worker;
+  return fit < workers ? static_cast<unsigned>(fit) : workers;
 }
 
 }  // namespace scenetween::platform

@@ -158,6 +158,10 @@ std::FILE* open_input(const char* name) { return _wfopen(widen(name).c_str(), L"
 // Text mode: the C library writes each line feed as CR LF.
 std::FILE* open_output(const char* name) { return _wfopen(widen(name).c_str(), L"w"); }
 
+int output_error() { return 0; }
+
+std::FILE* open_null_output() { return _wfopen(L"NUL", L"w"); }
+
 bool is_directory(std::FILE* f) {
   struct _stat64 st;
   return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
@@ -196,6 +200,17 @@ std::size_t name_max() { return 3 * 32767; }
 bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool same_stream(std::FILE* a, std::FILE* b) {
+  HANDLE x = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a)));
+  HANDLE y = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b)));
+  if (x == INVALID_HANDLE_VALUE || y == INVALID_HANDLE_VALUE) return false;
+  if (x == y) return true;
+  BY_HANDLE_FILE_INFORMATION i, j;
+  return GetFileType(x) == FILE_TYPE_DISK && GetFileType(y) == FILE_TYPE_DISK &&
+         file_id(x, i) && file_id(y, j) && i.dwVolumeSerialNumber == j.dwVolumeSerialNumber &&
+         i.nFileIndexHigh == j.nFileIndexHigh && i.nFileIndexLow == j.nFileIndexLow;
+}
 
 void wait_for_key() {
   // Only when standard output is the console window, where a person reads
@@ -260,5 +275,10 @@ unsigned usable_cpus() {
   unsigned cpus = std::thread::hardware_concurrency();
   return cpus > 0 ? cpus : 1;
 }
+
+// Windows sets no limit of this kind on a process.
+void fit_memory_pools() {}
+
+unsigned workers_that_fit(unsigned workers) { return workers; }
 
 }  // namespace scenetween::platform

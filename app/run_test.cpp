@@ -24,6 +24,30 @@ const char* const merged =
 const char* const prompts =
     "Enter FileName 1.> Enter FileName 2.> Enter Output FileName> ";
 
+// Whether the notes a and b are the same: on Windows the system's words
+// for an error are the C library's own, so there only the names and the
+// tool's own sentences are compared (a line up to its second ": ").
+bool same_notes(const std::string& a, const std::string& b) {
+  if (!testing::windows_tool()) return a == b;
+  auto cut = [](const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      std::size_t first = line.find(": ");
+      std::size_t second = first == std::string::npos ? first : line.find(": ", first + 2);
+      bool own = line.find("the output would") != std::string::npos ||
+                 line.find(" holds ") != std::string::npos;
+      out += (own || second == std::string::npos ? line : line.substr(0, second)) + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  return cut(a) == cut(b);
+}
+
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,36 +162,58 @@ TEST_F(RunTest, UnusableListFileFallsBackToPrompts) {
                           "opening a.pov..Ok..\nopening b.pov..Ok..\n"
                           "opening out.pov..for outputOk..\n"
                           "2.000000 -> 3.000000 ..\nDone..\n");
-  for (std::string list : {"missing.txt", "folder"}) {
+  const std::string summary =
+      "scenetween: 1 number interpolated, 0 lines switch at clock 0.5, 0 lines kept from the "
+      "start scene\n";
+  EXPECT_EQ(r.errors, "scenetween: two.txt: holds fewer than three names\n" + summary);
+  static const struct {
+    const char* list;
+    const char* reason;
+  } rows[] = {{"missing.txt", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& row : rows) {
+    std::string list = row.list;
     r = run({list}, "a.pov\nb.pov\n\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "opening " + list + "..\nFAILED!\n" + prompts +
                             "opening a.pov..Ok..\nopening b.pov..Ok..\n"
                             "2.000000 -> 3.000000 ..\nDone..\n")
         << list;
+    EXPECT_PRED2(same_notes, r.errors,
+                 "scenetween: " + list + ": " + row.reason + "\n" + summary);
   }
 }
 
 TEST_F(RunTest, FailuresEndTheRun) {
   std::filesystem::create_directory(dir.file("folder"));
   const std::string ok_ab = "opening a.pov..Ok..\nopening b.pov..Ok..\n";
+  const std::string start = ": the output would replace the start scene\n";
+  const std::string end = ": the output would replace the end scene\n";
+  const std::string list = ": the output would replace the list file\n";
   static const struct {
     std::string names;
     std::string console;  // after the list file's report
+    std::string reason;   // on standard error, after the name
   } cases[] = {
-      {"missing.pov b.pov o.pov", "opening missing.pov..FAILED!\n"},
-      {"a.pov missing.pov o.pov", "opening a.pov..Ok..\nopening missing.pov..FAILED!\n"},
-      {"folder b.pov o.pov", "opening folder..FAILED!\n"},
-      {"a.pov b.pov nowhere/o.pov", ok_ab + "opening nowhere/o.pov..for outputFAILED!\n"},
-      {"a.pov b.pov folder", ok_ab + "opening folder..for outputFAILED!\n"},
+      {"missing.pov b.pov o.pov", "opening missing.pov..FAILED!\n",
+       "missing.pov: No such file or directory\n"},
+      {"a.pov missing.pov o.pov", "opening a.pov..Ok..\nopening missing.pov..FAILED!\n",
+       "missing.pov: No such file or directory\n"},
+      {"folder b.pov o.pov", "opening folder..FAILED!\n", "folder: Is a directory\n"},
+      {"a.pov b.pov nowhere/o.pov", ok_ab + "opening nowhere/o.pov..for outputFAILED!\n",
+       "nowhere/o.pov: No such file or directory\n"},
+      {"a.pov b.pov folder", ok_ab + "opening folder..for outputFAILED!\n",
+       "folder: Is a directory\n"},
       // the output never empties an input
-      {"a.pov b.pov a.pov", ok_ab + "opening a.pov..for outputFAILED!\n"},
-      {"a.pov b.pov ./b.pov", ok_ab + "opening ./b.pov..for outputFAILED!\n"},
-      {"a.pov b.pov soft.pov", ok_ab + "opening soft.pov..for outputFAILED!\n"},
-      {"a.pov b.pov hard.pov", ok_ab + "opening hard.pov..for outputFAILED!\n"},
+      {"a.pov b.pov a.pov", ok_ab + "opening a.pov..for outputFAILED!\n", "a.pov" + start},
+      {"a.pov b.pov ./b.pov", ok_ab + "opening ./b.pov..for outputFAILED!\n", "./b.pov" + end},
+      {"a.pov b.pov soft.pov", ok_ab + "opening soft.pov..for outputFAILED!\n",
+       "soft.pov" + start},
+      {"a.pov b.pov hard.pov", ok_ab + "opening hard.pov..for outputFAILED!\n",
+       "hard.pov" + end},
       // nor the list file
-      {"a.pov b.pov list.txt", ok_ab + "opening list.txt..for outputFAILED!\n"},
-      {"a.pov b.pov list-link.txt", ok_ab + "opening list-link.txt..for outputFAILED!\n"},
+      {"a.pov b.pov list.txt", ok_ab + "opening list.txt..for outputFAILED!\n", "list.txt" + list},
+      {"a.pov b.pov list-link.txt", ok_ab + "opening list-link.txt..for outputFAILED!\n",
+       "list-link.txt" + list},
   };
   std::filesystem::create_symlink("a.pov", dir.file("soft.pov"));
   std::filesystem::create_symlink("list.txt", dir.file("list-link.txt"));
@@ -177,6 +223,7 @@ TEST_F(RunTest, FailuresEndTheRun) {
     Outcome r = run({"list.txt"});
     EXPECT_EQ(r.status, 1) << c.names;
     EXPECT_EQ(r.output, "opening list.txt..\nOk..\n" + c.console) << c.names;
+    EXPECT_PRED2(same_notes, r.errors, "scenetween: " + c.reason) << c.names;
     EXPECT_EQ(dir.read("a.pov"), start_scene);
     EXPECT_EQ(dir.read("b.pov"), end_scene);
     EXPECT_EQ(dir.read("list.txt"), c.names);
@@ -198,7 +245,9 @@ TEST_F(RunTest, OutputNeverTheConsoleLog) {
        said + "opening run.log..for outputFAILED!\n"},
       {"/dev/stdout", "\"$@\" >> run.log; echo \"status $?\"",
        said + "opening /dev/stdout..for outputFAILED!\n"},
-      {"/dev/stderr", "\"$@\" 2>> run.log > console.txt; echo \"status $?\"", ""},
+      {"/dev/stderr", "\"$@\" 2>> run.log > console.txt; echo \"status $?\"",
+       "scenetween: /dev/stderr: the output would replace the file standard error is written "
+       "to\n"},
       // a pipe is no log: the scene goes down it with the console
       {"/dev/stdout", "{ \"$@\"; echo \"status $?\" >&2; } | cat >> run.log",
        said + "opening /dev/stdout..for outputOk..\n" + merged +
@@ -261,7 +310,7 @@ TEST_F(RunTest, PipeReadAsItsLinesCome) {
   const std::string mismatch = "Different number of tokens in (next significant) line...\n"
                                " sphere { <0, 1, 2>, 0.5 }\n has 12 tokens..\n x 1\n has 2 tokens..\n";
   std::string yes_lines;
-  for (int i = 2; i < 50000; ++i) yes_lines += "#if (clock < 0.5)\n#else\ny\n#end\n";
+  for (int i = 2; i < 50000; ++i) yes_lines += "#if (clock >= 0.5)\ny\n#end\n";
   static const struct {
     const char* pipe;
     const char* text;  // what the writer gives before it waits
@@ -270,11 +319,11 @@ TEST_F(RunTest, PipeReadAsItsLinesCome) {
   } rows[] = {
       {"b.pov", "x 1\\n'; yes | head -n 50000; printf '", opened + mismatch, opened + mismatch + "Done..\n",
        "#if (clock < 0.5)\nsphere { <0, 1, 2>, 0.5 }\n#else\nx 1\n#end\n"
-       "#if (clock < 0.5)\n// c\n#else\ny\n#end\n#if (clock < 0.5)\ncamera {\n#else\ny\n#end\n" +
+       "#if (clock >= 0.5)\ny\n#end\n#if (clock < 0.5)\ncamera {\n#else\ny\n#end\n" +
            yes_lines},
       {"b.pov", "x 1\\n", opened + mismatch, opened + mismatch + "Done..\n",
        "#if (clock < 0.5)\nsphere { <0, 1, 2>, 0.5 }\n#else\nx 1\n#end\n"
-       "#if (clock < 0.5)\n// c\n#else\n#end\n#if (clock < 0.5)\ncamera {\n#else\n#end\n"},
+       "#if (clock < 0.5)\ncamera {\n#end\n"},
       {"list.txt", "a.pov b.pov o.pov\\n", opened + "2.000000 -> 3.000000 ..\nDone..\n",
        opened + "2.000000 -> 3.000000 ..\nDone..\n", merged},
   };
@@ -367,6 +416,12 @@ TEST_F(RunTest, FailedWriteIsReported) {
             "opening list.txt..\nOk..\nopening a.pov..Ok..\nopening b.pov..Ok..\n"
             "opening /dev/full..for outputOk..\n2.000000 -> 3.000000 ..\n"
             "writing /dev/full..FAILED!\nDone..\n");
+  // On Windows the writes fail in the writing thread, whose reason is its
+  // own: the tool says what it knows.
+  const char* reason = testing::windows_tool() ? "the output could not be written whole"
+                                               : "No space left on device";
+  EXPECT_EQ(r.errors.rfind(std::string("scenetween: /dev/full: ") + reason + "\n", 0), 0u)
+      << r.errors;
 }
 
 TEST_F(RunTest, TextModeInputs) {
@@ -397,7 +452,7 @@ TEST_F(RunTest, NotesSayWhere) {
       "scenetween: a.pov:4: b.pov:3: On and Off are not numbers; no switch can stand here (a "
       "block directive, or inside brackets or an array across lines), so the start scene's "
       "line is kept\n"
-      "scenetween: a.pov:5: b.pov:4: 10 tokens against 8; the comparison ends";
+      "scenetween: a.pov:5: b.pov:4: 10 tokens against 8";
   const std::string console =
       "1.000000 -> 2.000000 ..\nCANT INTERPOLATE NON NUMERICS..\n"
       "CANT INTERPOLATE NON NUMERICS..\n"
@@ -409,14 +464,17 @@ TEST_F(RunTest, NotesSayWhere) {
     const char* rest;  // of the last note
     const char* summary;
   } rows[] = {
-      // the rest of both scenes, written as switches, counts too
+      // the rest of both scenes aligned: the mismatched pair switches, the
+      // next pair glides, and both count
       {"a.pov b.pov o.pov", "opening o.pov..for outputOk..\n",
-       ", and the rest of both scenes switches at clock 0.5, line against line\n",
-       "scenetween: 1 number interpolated, 3 lines switch at clock 0.5, 1 line kept from the "
-       "start scene; the comparison ended at lines 5 and 4, where the token counts differ\n"},
-      {"", "", "\n",
+       "; from here the rest of both scenes is aligned line with line\n"
+       "scenetween: a.pov:5: b.pov:4: 1 line switches at clock 0.5\n",
+       "scenetween: 2 numbers interpolated, 2 lines switch at clock 0.5, 1 line kept from the "
+       "start scene; the token counts differ at lines 5 and 4; after them 0 lines added, "
+       "0 removed, 1 pair aligned\n"},
+      {"", "", "; the comparison ends\n",
        "scenetween: 1 number interpolated, 1 line switches at clock 0.5, 1 line kept from the "
-       "start scene; the comparison ended at lines 5 and 4, where the token counts differ\n"},
+       "start scene; the token counts differ at lines 5 and 4\n"},
   };
   for (const auto& row : rows) {
     Outcome r;
@@ -437,6 +495,45 @@ TEST_F(RunTest, NotesSayWhere) {
   EXPECT_EQ(run({"list.txt"}).errors,
             "scenetween: 0 numbers interpolated, 0 lines switch at clock 0.5, 0 lines kept from "
             "the start scene\n");
+}
+
+// A note names a token as the scene holds it: cut at 40 bytes only
+// between two UTF-8 characters, a number written with an exponent whole,
+// and a count of one in the singular.
+TEST_F(RunTest, NotesNameTokensWhole) {
+  const std::string switches = "the line switches at clock 0.5\n";
+  std::string e19;
+  for (int i = 0; i < 19; ++i) e19 += "\xC3\xA9";  // é, two bytes
+  static const struct {
+    std::string start, end;
+    std::string note;  // after "scenetween: a.pov:1: b.pov:1: "
+  } rows[] = {
+      // 41-byte tokens of characters the tokenizer does not know, '!' or
+      // ';' and 20 é: the cut at 40 falls inside the last é
+      {"color !" + e19 + "\xC3\xA9\n", "color ;" + e19 + "\xC3\xA9\n",
+       "!" + e19 + "... and ;" + e19 + "... are not numbers; the line switches at clock 0.5\n"},
+      {"x\n", "x 1\n",
+       "1 token against 2; from here the rest of both scenes is aligned line with line\n"},
+      // numbers written with an exponent, whole
+      {"x 1.0e+7\n", "x 2.0e+7\n", "1.0e+7 and 2.0e+7 are not numbers; " + switches},
+      {"x 3e+2 9\n", "x 3e+4 9\n", "3e+2 and 3e+4 are not numbers; " + switches},
+      {"y 1.0e7\n", "y 1.0e8\n", "1.0e7 and 1.0e8 are not numbers; " + switches},
+      {"z 1.5e-3\n", "z 1.5e-4\n", "1.5e-3 and 1.5e-4 are not numbers; " + switches},
+      {"w 2E4 q\n", "w 3E4 q\n", "2E4 and 3E4 are not numbers; " + switches},
+      // a line too long to keep its tokens, read token by token
+      {std::string(20000, ' ') + "v 1e5\n", std::string(20000, ' ') + "v 2e5\n",
+       "1e5 and 2e5 are not numbers; " + switches},
+      // not an exponent: a name's digits, and a variable named e
+      {"t T_Wood1 e 5\n", "t T_Wood10 e 5\n", "T_Wood1 and T_Wood10 are not numbers; " + switches},
+  };
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  for (const auto& row : rows) {
+    dir.write("a.pov", row.start);
+    dir.write("b.pov", row.end);
+    Outcome r = run({"list.txt"});
+    std::string first = r.errors.substr(0, r.errors.find('\n') + 1);
+    EXPECT_EQ(first, "scenetween: a.pov:1: b.pov:1: " + row.note) << row.start;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 // identical pair only.) The ratios below the table are medians of the
 // ratios within each round.
 //
+// The all-differing and typical pairs also run in the command-line form
+// with --ease=in-out, each round, for its time against the default run's.
+//
 // With "all" it adds a 1 GB typical edit, run in turns with the MEGABYTES
 // one, for the time per MB and the memory, and pairs of scenes whose
 // vertices stand on one line of 25 and 50 MB, for the peak memory against
@@ -40,6 +43,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "app/workers.hpp"
 
 namespace {
 
@@ -73,7 +78,9 @@ std::vector<int> usable_cpus() {
 }
 
 // The merge workers the tool starts on cpus CPUs.
-int workers_on(std::size_t cpus) { return cpus > 2 ? std::min(static_cast<int>(cpus) - 1, 3) : 0; }
+int workers_on(std::size_t cpus) {
+  return static_cast<int>(scenetween::merge_workers(static_cast<unsigned>(cpus)));
+}
 
 // Runs argv in folder dir, in a new session, standard output to out_path;
 // with cpus > 0, on the first cpus of the CPUs this process may use.
@@ -204,6 +211,7 @@ struct Pair {
   long differ = 0;
   double in_mb = 0;
   std::vector<Measure> tool, cmp, cp, floor;
+  std::vector<Measure> eased;  // the tool with --ease=in-out
 };
 
 void prepare(Pair& p, const fs::path& root) {
@@ -235,9 +243,20 @@ Measure run_tool(const std::string& tool, Pair& p, std::size_t cpus = tool_cpus)
   return m;
 }
 
-// One round of a pair: the tool, cmp, cp and the floor.
+// The tool in the command-line form with --ease=in-out.
+Measure run_eased(const std::string& tool, Pair& p) {
+  clear_outputs(p);
+  Measure m = run({tool, "--ease=in-out", "-o", "out.pov", "a.pov", "b.pov"}, p.dir,
+                  (p.dir / "console.txt").string(), tool_cpus);
+  p.eased.push_back(m);
+  return m;
+}
+
+// One round of a pair: the tool, cmp, cp and the floor, and the tool with
+// --ease=in-out where the pair has differing numbers.
 void round_of(const std::string& tool, Pair& p) {
   run_tool(tool, p);
+  if (p.kind != Kind::identical) run_eased(tool, p);
   p.cmp.push_back(run({"cmp", "-s", "a.pov", "b.pov"}, p.dir, "/dev/null"));
   p.cp.push_back(run({"cp", "a.pov", "copy.pov"}, p.dir, "/dev/null"));
   Measure f = run({"cat", "a.pov", "b.pov"}, p.dir, "/dev/null");
@@ -341,6 +360,13 @@ int main(int argc, char** argv) {
               per_round(n, [&](std::size_t i) {
                 return typical.tool[i].seconds / identical.tool[i].seconds;
               }));
+  for (const Pair* p : {&all_differ, &typical})
+    std::printf("%-14s --ease=in-out / default: %5.2f wall, %5.2f CPU  (target 1.05; %.3f s)\n",
+                p->name, per_round(n, [&](std::size_t i) {
+                  return p->eased[i].seconds / p->tool[i].seconds;
+                }),
+                per_round(n, [&](std::size_t i) { return p->eased[i].cpu() / p->tool[i].cpu(); }),
+                median(p->eased).seconds);
   for (Pair& p : pairs) fs::remove_all(p.dir);
 
   if (all) {

@@ -141,7 +141,9 @@ set(CPACK_PRE_BUILD_SCRIPTS ${staged}/folder-permissions.cmake)
 if(WIN32)
   # The .exe sits with the example scenes: a double click starts it in its
   # own folder, where the names typed at the prompts are looked up.
-  packaging_step(crlf ${PROJECT_SOURCE_DIR}/README.md ${staged}/README.txt)
+  # A README of the zip's own, in plain text: the Markdown README's steps
+  # are Linux's, and its picture is not in the zip.
+  packaging_step(crlf ${PROJECT_SOURCE_DIR}/doc/README-windows.txt ${staged}/README.txt)
   packaging_step(crlf ${PROJECT_SOURCE_DIR}/LICENSE ${staged}/LICENSE.txt)
   add_custom_target(packaging_files ALL DEPENDS ${staged}/README.txt ${staged}/LICENSE.txt)
   install(TARGETS scenetween RUNTIME DESTINATION examples)

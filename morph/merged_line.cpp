@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "morph/switches.hpp"
 
 namespace scenetween {
 namespace {
@@ -36,7 +35,7 @@ void MergedLine::open_switch(std::string& prefix) {
   if (!o_) return;
   prefix.assign(start_, static_cast<std::size_t>(o_ - start_));
   o_ = start_;
-  text(switch_if);
+  text(clock_.switch_if);
   text(prefix);
 }
 
@@ -50,13 +49,14 @@ void MergedLine::finish() {
 
 void MergedLine::long_expression(std::string_view a, std::string_view as_printed,
                                  std::string_view b, std::string_view bs_printed, bool plus) {
-  std::string s(expression_room(a.size(), b.size()), '\0');
-  s.resize(static_cast<std::size_t>(put_expression(s.data(), a, as_printed, b, bs_printed, plus) -
-                                    s.data()));
+  std::string s(expression_room(a.size(), b.size()) + clock_.extra_room(), '\0');
+  char* end = put_expression<true>(s.data(), a, as_printed, b, bs_printed, plus, clock_);
+  s.resize(static_cast<std::size_t>(end - s.data()));
   text(s);
 }
 
-char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus) {
+char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus,
+                                   std::string_view end) {
   ExactNumber x, y;
   // Both were accepted as numbers already.
   exact_number(a, x);
@@ -78,7 +78,11 @@ char* detail::put_exact_expression(char* o, std::string_view a, std::string_view
   number(y);
   *o++ = '-';
   number(x);
-  return literal(o, ")*clock) ");
+  return copy(o, end);
+}
+
+char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus) {
+  return put_exact_expression(o, a, b, plus, ")*clock) ");
 }
 
 }  // namespace scenetween

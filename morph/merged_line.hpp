@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "morph/clock.hpp"
 #include "morph/number.hpp"
 #include "scene/tokens.hpp"
 
@@ -24,28 +25,40 @@ inline char* copy(char* o, std::string_view s) {
   return o + s.size();
 }
 
-// The expression written from the numbers' exact forms.
+// The expression written from the numbers' exact forms; end is its text
+// after the second a, ")*clock) " without it.
+char* put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus,
+                           std::string_view end);
 char* put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus);
 
 }  // namespace detail
 
 // The most bytes the expression of numbers whose texts are a and b bytes
-// long takes: a number's exact form is at most seven bytes longer than its
-// text ("5" is "5.000000").
+// long takes with POV-Ray's clock (a ClockText's extra_room() more with
+// another name): a number's exact form is at most seven bytes longer than
+// its text ("5" is "5.000000").
 constexpr std::size_t expression_room(std::size_t a, std::size_t b) { return 36 + 2 * a + b; }
 
 // Writes " (a+(b-a)*clock) " at o, after a "+" when the number subtracts,
 // and returns its end; o has expression_room bytes. a and b are the tokens'
 // texts and as_printed, bs_printed their numbers as the console prints
 // them; where those are the tokens' own texts (most numbers), they are also
-// what the expression writes, else the numbers' exact forms are.
+// what the expression writes, else the numbers' exact forms are. Made for
+// POV-Ray's clock, whose text is a constant here, and for another name
+// (custom), whose room o has too.
+template <bool custom = false>
 [[gnu::always_inline]] inline char* put_expression(char* o, std::string_view a,
                                                    std::string_view as_printed, std::string_view b,
-                                                   std::string_view bs_printed, bool plus) {
+                                                   std::string_view bs_printed, bool plus,
+                                                   const ClockText& clock) {
   // Numbers printed as they stand are 8 or 9 bytes ("-1.500000").
   if (as_printed.data() != a.data() || bs_printed.data() != b.data() ||
-      ((a.size() - 8) | (b.size() - 8)) > 8)
+      ((a.size() - 8) | (b.size() - 8)) > 8) {
+    // The call for POV-Ray's clock takes one argument fewer: with all of
+    // them in registers, it costs the loops around it nothing.
+    if constexpr (custom) return detail::put_exact_expression(o, a, b, plus, clock.expression_end);
     return detail::put_exact_expression(o, a, b, plus);
+  }
   const std::size_t na = a.size(), nb = b.size();
   *o = '+';
   o += plus;  // no branch on a sign
@@ -56,7 +69,13 @@ constexpr std::size_t expression_room(std::size_t a, std::size_t b) { return 36 
   o[nb] = '-';
   o += nb + 1;
   copy_8_to_16(o, a.data(), na);
-  return detail::literal(o + na, ")*clock) ");
+  o += na;
+  if constexpr (custom) {
+    if (!clock.end_in_block) return detail::copy(o, clock.expression_end);
+    std::memcpy(o, clock.end_block, sizeof clock.end_block);
+    return o + clock.expression_end.size();
+  }
+  return detail::literal(o, ")*clock) ");
 }
 
 // Writes a merged line, keeping the white space that separates words and
@@ -65,10 +84,12 @@ constexpr std::size_t expression_room(std::size_t a, std::size_t b) { return 36 
 // that window (or, once it outgrows it, in a buffer of the thread's own)
 // until it is finished, so that a switch can still be put before it; a line
 // that is not held is committed whenever the window is full. Without an
-// output (null) it writes nothing.
+// output (null) it writes nothing. Its expressions and switches follow
+// clock.
 class MergedLine {
  public:
-  MergedLine(Writer* out, bool held) : out_(out), held_(held) {
+  MergedLine(Writer* out, bool held, const ClockText& clock)
+      : out_(out), held_(held), clock_(clock) {
     if (out_) open();
   }
 
@@ -89,10 +110,11 @@ class MergedLine {
   void expression(std::string_view a, std::string_view as_printed, std::string_view b,
                   std::string_view bs_printed, bool plus) {
     if (!o_) return;
-    std::size_t n = expression_room(a.size(), b.size());
+    std::size_t n = expression_room(a.size(), b.size()) + clock_.extra_room();
     if (n <= window) {
       reserve(n);
-      o_ = put_expression(o_, a, as_printed, b, bs_printed, plus);
+      o_ = clock_.standard ? put_expression(o_, a, as_printed, b, bs_printed, plus, clock_)
+                           : put_expression<true>(o_, a, as_printed, b, bs_printed, plus, clock_);
     } else {
       long_expression(a, as_printed, b, bs_printed, plus);
     }
@@ -162,6 +184,7 @@ class MergedLine {
 
   Writer* out_;
   bool held_;
+  const ClockText& clock_;
   bool spilled_ = false;   // the held line is in the thread's buffer
   char* start_ = nullptr;  // the line, or what is not yet committed of it
   char* o_ = nullptr;      // null without an output

@@ -5,13 +5,17 @@
 #include <system_error>
 #include <utility>
 
+#include "morph/switches.hpp"
+
 namespace scenetween {
 
 // A run of equal lines, text[start, end1), or a differing pair,
 // text[start, end1) and text[end1, end2); start is where the piece before
-// ended.
+// ended. A note is text[start, end1) too; the context of the pair after
+// it (the text before its lines, for the look back of a list's count) is
+// text[start, end1) and text[end1, end2).
 struct Piece {
-  enum Kind : unsigned char { equal, pair, passed1, passed2 } kind;
+  enum Kind : unsigned char { equal, pair, passed1, passed2, note, context } kind;
   std::size_t end1, end2;
   PairPlace place;  // of a pair
 };
@@ -55,15 +59,32 @@ struct Merger::Batch {
 
 namespace {
 
-// A token as a note names it: cut where it is long.
-void append_token(std::string& s, std::string_view t) {
+// A token as a note names it: cut where it is long, never inside a UTF-8
+// character, and on a terminal with its control characters as '?', as
+// names are shown.
+void append_token(std::string& s, std::string_view t, bool terminal) {
   constexpr std::size_t most = 40;
-  if (t.size() <= most) {
-    s += t;
-  } else {
-    s += t.substr(0, most);
-    s += "...";
+  bool cut = t.size() > most;
+  if (cut) {
+    std::size_t end = most;
+    // Back to the first byte of the character the cut falls in.
+    while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) --end;
+    t = t.substr(0, end);
   }
+  std::size_t from = s.size();
+  s += t;
+  if (terminal)
+    for (std::size_t i = from; i < s.size(); ++i)
+      if (static_cast<unsigned char>(s[i]) < 0x20 || s[i] == 0x7F) s[i] = '?';
+  if (cut) s += "...";
+}
+
+// count and noun, in the singular where the count is one: "1 token".
+void append_count(std::string& s, std::size_t count, const char* noun) {
+  s += std::to_string(count);
+  s += ' ';
+  s += noun;
+  if (count != 1) s += 's';
 }
 
 // The note on a pair whose walk ended early or whose counts differ:
@@ -81,19 +102,21 @@ void append_note(std::string& s, const Notes& notes, const PairPlace& place, con
   s += std::to_string(place.line2);
   s += ": ";
   if (r.end == PairEnd::counts_differ) {
-    s += std::to_string(r.count1) + " tokens against " + std::to_string(r.count2) +
-         (output ? "; the comparison ends, and the rest of both scenes switches at clock 0.5, "
-                   "line against line\n"
-                 : "; the comparison ends\n");
+    append_count(s, r.count1, "token");
+    s += " against " + std::to_string(r.count2);
+    s += output ? "; from here the rest of both scenes is aligned line with line\n"
+                : "; the comparison ends\n";
     return;
   }
   if (r.string_cut) {
     s += "a // inside a string ends the tokens of a line";
   } else {
-    append_token(s, r.token1);
+    append_token(s, r.token1, notes.terminal);
     s += " and ";
-    append_token(s, r.token2);
-    s += r.classes_differ ? " are tokens of different kinds" : " are not numbers";
+    append_token(s, r.token2, notes.terminal);
+    s += r.classes_differ ? " are tokens of different kinds"
+         : r.list_count   ? " count the items of a list, which cannot glide"
+                          : " are not numbers";
   }
   const char* whole = r.string_cut ? " whole" : "";
   if (r.end == PairEnd::switched) {
@@ -118,6 +141,24 @@ void take_result(MorphTally& tally, const PairResult& r, const PairPlace& place,
   if (notes.err) append_note(text, notes, place, r, output);
 }
 
+// A pair of the rest of both scenes (after resume_quietly) whose token
+// counts differ after all: written whole, as a switch where one may stand.
+void put_unmerged(Writer* out, std::string_view line1, std::string_view line2,
+                  const Blocks& before, MorphTally& tally) {
+  bool allowed = switch_allowed(before, line1, line2);
+  if (out) put_whole_lines(*out, line1, line2, allowed);
+  ++(allowed ? tally.switched : tally.kept);
+}
+
+// The look back of a pair of the rest of both scenes, whose text before
+// is not at hand: a line that starts within what may be a count's words
+// switches there, where nothing is open that would keep the start's line.
+ListContext tail_context(const Blocks& before) {
+  ListContext c;
+  c.unknown = before.open();
+  return c;
+}
+
 // A batch is queued once its lines hold this many bytes: its merged texts,
 // which go to the writing threads as they are, then make writes of about a
 // MiB. Smaller batches cost more CPU in writes and hand-overs; larger ones
@@ -130,8 +171,9 @@ constexpr std::size_t window = 1 << 18;
 }  // namespace
 
 Merger::Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list1,
-               TokenList& list2, std::size_t stored_line_max, unsigned workers)
-    : out_(out), console_(console), list1_(list1), list2_(list2), notes_(notes),
+               TokenList& list2, std::size_t stored_line_max, unsigned workers,
+               const ClockText& clock)
+    : out_(out), console_(console), list1_(list1), list2_(list2), notes_(notes), clock_(clock),
       stored_line_max_(stored_line_max), batching_(workers > 0) {
   if (workers == 0) return;
   // Each worker merges one batch while the caller fills another and the
@@ -193,8 +235,11 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     return false;
   }
   if (at_once) {
+    ListContext context;  // the inputs tell the text before, if asked
+    context.inputs[0] = &in1;
+    context.inputs[1] = &in2;
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
-                              in1.line_blocks());
+                              in1.line_blocks(), clock_, context);
     // Most pairs merge: their line numbers are not needed.
     PairPlace place{in1.line_blocks(), 0, 0};
     if (r.end != PairEnd::merged) {
@@ -213,6 +258,14 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     }
   } else {
     Batch& b = filling();
+    // Where line1 may start within a list's count, the text before both
+    // lines goes with them.
+    if (count_may_look_back(line1)) {
+      b.text += in1.text_before();
+      std::size_t end1 = b.text.size();
+      b.text += in2.text_before();
+      b.pieces.push_back({Piece::context, end1, b.text.size(), {}});
+    }
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
@@ -312,15 +365,19 @@ void Merger::hand_on(Batch& b) {
   if (!ended_) {
     // The texts go to the writing threads as they are, where they can.
     if (out_) out_->take(b.out_text);
-    std::string_view console_text = b.console_text;
-    std::size_t at = 0;
-    for (const auto& [before, text] : b.notes) {
-      console_.put(console_text.substr(at, before - at));
-      at = before;
-      note(text);
+    if (quiet_) {
+      for (const auto& n : b.notes) note(n.second);
+    } else {
+      std::string_view console_text = b.console_text;
+      std::size_t at = 0;
+      for (const auto& [before, text] : b.notes) {
+        console_.put(console_text.substr(at, before - at));
+        at = before;
+        note(text);
+      }
+      if (at == 0) console_.take(b.console_text);
+      else console_.put(console_text.substr(at));
     }
-    if (at == 0) console_.take(b.console_text);
-    else console_.put(console_text.substr(at));
     MorphTally& t = tally_;
     t.interpolated += b.tally.interpolated;
     t.switched += b.tally.switched;
@@ -351,6 +408,8 @@ void Merger::keep_rest(const Batch& b, std::size_t from) {
         break;
       case Piece::passed1: rest_[0] += line1; break;
       case Piece::passed2: rest_[1] += line1; break;
+      case Piece::note:
+      case Piece::context: break;
     }
   }
 }
@@ -363,24 +422,41 @@ void Merger::work() {
     if (stop_) return;
     Batch& b = *batches_[queue_.front()];
     queue_.pop_front();
+    const bool quiet = quiet_;
     lock.unlock();
     try {
       Writer out(&b.out_text), console(&b.console_text);
+      ListContext context;  // of the next pair
       for (std::size_t i = 0; i < b.pieces.size(); ++i) {
         const Piece& p = b.pieces[i];
+        if (p.kind == Piece::note) {
+          console.flush();
+          b.notes.emplace_back(b.console_text.size(), std::string(b.first(i)));
+          continue;
+        }
         if (p.kind == Piece::equal) {
           out.put(b.first(i));
           continue;
         }
+        if (p.kind == Piece::context) {
+          context = {{b.first(i), b.second(i)}};
+          continue;
+        }
         if (p.kind != Piece::pair) continue;
+        if (quiet) context = tail_context(p.place.before);
         PairResult r = merge_pair(b.first(i), b.second(i), lists[0], lists[1],
                                   out_ ? &out : nullptr, console, stored_line_max_,
-                                  p.place.before);
+                                  p.place.before, clock_, context);
+        context = {};
         std::string note;
         take_result(b.tally, r, p.place, notes_, out_ != nullptr, note);
         if (!note.empty()) {
           console.flush();
           b.notes.emplace_back(b.console_text.size(), std::move(note));
+        }
+        if (r.end == PairEnd::counts_differ && quiet) {
+          put_unmerged(out_ ? &out : nullptr, b.first(i), b.second(i), p.place.before, b.tally);
+          continue;
         }
         if (r.end == PairEnd::counts_differ) {
           b.ends_run = true;
@@ -397,6 +473,60 @@ void Merger::work() {
     b.merged = true;
     merged_.notify_one();
   }
+}
+
+void Merger::resume_quietly(std::string (&rest)[2]) {
+  for (int i = 0; i < 2; ++i) {
+    rest[i] = std::move(rest_[i]);
+    rest_[i].clear();
+  }
+  ended_ = false;
+  std::lock_guard lock(mutex_);  // the workers read quiet_ as they take a batch
+  quiet_ = true;
+}
+
+void Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place) {
+  bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
+  if (at_once) {
+    drain();
+    PairResult r = merge_pair(line1, line2, list1_, list2_, out_, pair_console(),
+                              stored_line_max_, place.before, clock_, tail_context(place.before));
+    if (r.end == PairEnd::counts_differ) {
+      put_unmerged(out_, line1, line2, place.before, tally_);
+    } else {
+      std::string note;
+      take_result(tally_, r, place, notes_, out_ != nullptr, note);
+      if (!note.empty()) this->note(note);
+    }
+  } else {
+    Batch& b = filling();
+    b.text += line1;
+    std::size_t end1 = b.text.size();
+    b.text += line2;
+    b.pieces.push_back({Piece::pair, end1, b.text.size(), place});
+    if (b.text.size() >= batch_bytes) submit();
+  }
+  count(line1.size(), true);
+}
+
+void Merger::note_in_order(std::string_view text) {
+  if (!notes_.err) return;
+  if (!batching_ || !holding()) {
+    note(text);
+    return;
+  }
+  Batch& b = filling();
+  b.text += text;
+  b.pieces.push_back({Piece::note, b.text.size(), b.text.size(), {}});
+}
+
+// The console a pair merged in this thread writes to: after
+// resume_quietly, one whose text is dropped.
+Writer& Merger::pair_console() {
+  if (!quiet_) return console_;
+  if (!quiet_console_) quiet_console_ = std::make_unique<Writer>(&quiet_text_);
+  quiet_text_.clear();
+  return *quiet_console_;
 }
 
 }  // namespace scenetween

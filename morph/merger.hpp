@@ -28,16 +28,25 @@ struct PairPlace {
 struct Notes {
   Writer* err = nullptr;  // null: no notes
   std::string_view names[2];  // of the inputs, as given
-  // Both go to one terminal: the console is flushed before each note, so
-  // that the lines stand in the order of the events.
+  // Both go to one place (a terminal, a file, a pipe): the console is
+  // flushed before each note, so that the lines stand in the order of the
+  // events.
   bool interleave = false;
+  // Standard error is a terminal: control characters in a token show as '?'.
+  bool terminal = false;
 };
 
-// What a run of the morph loop did, for its summary.
+// What a run of the morph loop did, for its summary. kept: the lines where
+// the start scene's text stands for the end scene's (a pair, or a gap past
+// the aligner's window).
 struct MorphTally {
   std::size_t interpolated = 0, switched = 0, kept = 0;
   bool counts_differed = false;
   PairPlace end;  // the pair whose counts differed
+  // In the rest of both scenes, aligned after the counts differed: lines
+  // of the end scene added, of the start scene removed, and pairs of lines
+  // that match (merged as a pair, or copied where equal).
+  std::size_t added = 0, removed = 0, aligned = 0;
 };
 
 // Takes equal lines and differing pairs in the order of the lines and
@@ -55,8 +64,10 @@ struct MorphTally {
 // to go on with.
 class Merger {
  public:
+  // The expressions and switches follow clock.
   Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list1, TokenList& list2,
-         std::size_t stored_line_max, unsigned workers);
+         std::size_t stored_line_max, unsigned workers,
+         const ClockText& clock = standard_clock());
   ~Merger();  // drops what was not finished
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
@@ -78,7 +89,20 @@ class Merger {
   // After finish: the tally, and, when the comparison ended at different
   // token counts, both scenes' text from that pair on, as far as read.
   const MorphTally& tally() const { return tally_; }
+  // What the expressions and switches follow.
+  const ClockText& clock() const { return clock_; }
   const std::string& rest(int side) const { return rest_[side]; }
+
+  // For the rest of both scenes once the comparison has ended (after
+  // finish): moves the text kept into rest, and takes lines again, from
+  // now on writing nothing on the console for a pair. A pair then names its
+  // place itself; its token counts are the same (else it goes out whole),
+  // so nothing ends the run. text() writes lines as they are,
+  // note_in_order() a note after those of the pairs before it.
+  void resume_quietly(std::string (&rest)[2]);
+  void pair(std::string_view line1, std::string_view line2, const PairPlace& place);
+  void text(std::string_view text) { equal(text); }
+  void note_in_order(std::string_view text);
 
  private:
   struct Batch;
@@ -96,14 +120,21 @@ class Merger {
   void took(const PairResult& r, const PairPlace& place, std::string& notes);
   void note(std::string_view text);
   void work();
+  Writer& pair_console();
 
   Writer* out_;
   Writer& console_;
   TokenList& list1_;
   TokenList& list2_;
   const Notes& notes_;
+  const ClockText& clock_;
   std::size_t stored_line_max_;
   bool ended_ = false;  // a pair had different token counts
+  // After resume_quietly: console text of pairs goes to quiet_console_,
+  // which is emptied after each pair, or is dropped with its batch.
+  bool quiet_ = false;
+  std::string quiet_text_;
+  std::unique_ptr<Writer> quiet_console_;
   MorphTally tally_;
   std::string rest_[2];
 
@@ -117,9 +148,12 @@ class Merger {
   std::vector<std::unique_ptr<Batch>> batches_;
   std::size_t filling_ = 0;
   std::vector<std::size_t> free_;
-  std::deque<std::size_t> queue_;     // waiting for a worker
   std::deque<std::size_t> in_order_;  // queued or merged, oldest first
-  std::mutex mutex_;
+  // What the workers touch too, on cache lines of its own up to the end
+  // of the object: else the caller's reads of its own state, and of what
+  // stands next to the merger, wait on the workers' writes.
+  alignas(64) std::mutex mutex_;
+  std::deque<std::size_t> queue_;  // waiting for a worker
   std::condition_variable queued_;  // for the workers
   std::condition_variable merged_;  // for the caller
   bool stop_ = false;

@@ -1,8 +1,9 @@
-// The morph loop: two versions of a scene walked in step, line against line.
+// The morph loop: two versions of a scene walked in step, line against line,
+// and, once a pair has different token counts, aligned.
 #include "morph/morph.hpp"
 
 #include "morph/merger.hpp"
-#include "morph/switches.hpp"
+#include "morph/tail.hpp"
 
 namespace scenetween {
 namespace {
@@ -20,13 +21,87 @@ struct Side {
   }
 };
 
+// Whether line is a #version statement: '#', blanks, the word version,
+// and its ';' on the line.
+bool version_statement(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && white_space(line[i])) ++i;
+  if (i == line.size() || line[i] != '#') return false;
+  ++i;
+  while (i < line.size() && directive_space(line[i])) ++i;
+  constexpr std::string_view word = "version";
+  if (line.substr(i, word.size()) != word) return false;
+  i += word.size();
+  if (i < line.size() && word_char(line[i])) return false;
+  return line.find(';', i) != line.npos;
+}
+
+// Reads the next line of both inputs; false where a read fails.
+[[gnu::always_inline]] inline bool read_both(Side (&sides)[2]) {
+  bool read = sides[0].read();
+  return sides[1].read() && read;
+}
+
+// Passes over the lines without tokens on each side of a differing pair,
+// as merger.passed() takes them; false where a read fails. A differing
+// pair is merged even when an input has just ended, and the run goes on:
+// the rest of the longer input is compared with the empty lines of the
+// ended one.
+[[gnu::always_inline]] inline bool pass_over(Side (&sides)[2], Merger& merger) {
+  for (int i = 0; i < 2; ++i) {
+    Side& s = sides[i];
+    while (!has_tokens(s.line.text) && !s.in.ended()) {
+      merger.passed(i, s.line.text);
+      if (!s.read()) return false;
+    }
+  }
+  return true;
+}
+
+// The output's byte-order mark, where the start scene has one.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// The first lines of both inputs up to the start scene's first line with
+// tokens, taken one at a time: the clock's declaration goes into the
+// output before that line, or after it where both scenes open with the
+// same #version statement (POV-Ray warns of a declaration before it), or
+// at the end where no such line comes. Returns whether the walk goes on.
+bool walk_to_declaration(Side (&sides)[2], Merger& merger) {
+  if (!read_both(sides)) return false;
+  if (sides[0].in.had_mark()) merger.equal(byte_order_mark);
+  const std::string_view declaration = merger.clock().declaration;
+  for (;;) {
+    std::string_view line1 = sides[0].line.text, line2 = sides[1].line.text;
+    bool more = !sides[0].in.ended() && !sides[1].in.ended();
+    bool equal = line1 == line2;
+    if (equal && !has_tokens(line1)) {
+      merger.equal(line1);
+      if (!more) {
+        merger.equal(declaration);
+        return false;
+      }
+      if (!read_both(sides)) return false;
+      continue;
+    }
+    if (!equal && !pass_over(sides, merger)) return false;
+    line1 = sides[0].line.text;
+    line2 = sides[1].line.text;
+    bool after = line1 == line2 && version_statement(line1);
+    if (!after) merger.equal(declaration);
+    bool go_on = equal ? merger.equal(line1) && more
+                       : merger.pair(line1, line2, sides[0].in, sides[1].in);
+    if (after) merger.equal(declaration);
+    return go_on;
+  }
+}
+
 // Walks both inputs in step, handing equal lines and differing pairs to
 // merger, until an input ends, a read fails or a pair has different token
-// counts.
-void walk(Side (&sides)[2], Merger& merger) {
+// counts; first: no line has been read yet. A function of its own: inlined
+// into run_morph(), its loop takes more instructions a line.
+[[gnu::noinline]] void walk(Side (&sides)[2], Merger& merger, bool first) {
   SceneInput& in1 = sides[0].in;
   SceneInput& in2 = sides[1].in;
-  bool first = true;
   for (;;) {
     // Equal lines come in runs: what both buffers hold of one, after a
     // differing pair or a run that the buffers' ends cut, goes on in one
@@ -35,11 +110,10 @@ void walk(Side (&sides)[2], Merger& merger) {
       std::string_view same = take_same_lines(in1, in2);
       if (!same.empty() && !merger.equal(same)) return;
     }
-    bool read = sides[0].read();
-    if (!sides[1].read() || !read) return;
+    if (!read_both(sides)) return;
     if (first) {  // the output is marked as the start scene is
       first = false;
-      if (in1.had_mark()) merger.equal("\xEF\xBB\xBF");
+      if (in1.had_mark()) merger.equal(byte_order_mark);
     }
     std::string_view line1 = sides[0].line.text;
     bool more = !in1.ended() && !in2.ended();
@@ -47,16 +121,7 @@ void walk(Side (&sides)[2], Merger& merger) {
       if (!merger.equal(line1) || !more) return;
       continue;
     }
-    // A differing pair is merged even when an input has just ended, and
-    // the run goes on: the rest of the longer input is compared with the
-    // empty lines of the ended one. Lines without tokens are passed over.
-    for (int i = 0; i < 2; ++i) {
-      Side& s = sides[i];
-      while (!has_tokens(s.line.text) && !s.in.ended()) {
-        merger.passed(i, s.line.text);
-        if (!s.read()) return;
-      }
-    }
+    if (!pass_over(sides, merger)) return;
     // The inputs know where their last lines stand: the blocks before them,
     // found as the start scene was read, and their numbers.
     if (!merger.pair(sides[0].line.text, sides[1].line.text, in1, in2)) return;
@@ -64,72 +129,76 @@ void walk(Side (&sides)[2], Merger& merger) {
 }
 
 // The next line of one scene once the comparison has ended: first from what
-// was read before, then from the input.
-class RestOfScene {
+// was read before, then from the input. The blocks of what was read before
+// are followed here, from those before its first line, and then the
+// input's come from its index; or, where the input does not follow them
+// (the end scene's, in the tool), all are followed here.
+class RestOfScene : public LineSource {
  public:
-  RestOfScene(std::string_view held, SceneInput& in) : held_(held), in_(in) {}
-  // False at the end of the scene, or when a read fails (then error()).
-  bool next(std::string_view& line) {
+  RestOfScene(std::string_view held, SceneInput& in, const Blocks& before, bool indexed)
+      : held_(held), in_(in), followed_(before), indexed_(indexed) {}
+  bool next(std::string_view& line) override {
     if (!held_.empty()) {
       std::size_t nl = held_.find('\n');
       std::size_t n = nl == held_.npos ? held_.size() : nl + 1;
       line = held_.substr(0, n);
       held_.remove_prefix(n);
-      return true;
+    } else {
+      from_input_ = true;
+      read_scene_line(in_, line_);
+      line = line_.text;
+      if (line.empty() || in_.error()) {
+        ended_ = true;
+        return false;
+      }
     }
-    read_scene_line(in_, line_);
-    line = line_.text;
-    return !line.empty() && !in_.error();
+    if (!from_input_ || !indexed_) {
+      before_ = followed_.blocks();
+      followed_.feed(line);
+    }
+    return true;
   }
-  bool error() const { return in_.error(); }
+  bool failed() const override { return in_.error(); }
+  Blocks blocks() override {
+    if (from_input_ && indexed_) return in_.line_blocks();
+    return ended_ ? followed_.blocks() : before_;
+  }
 
  private:
   std::string_view held_;
   SceneInput& in_;
   SceneLine line_;
+  BlockState followed_;
+  Blocks before_;
+  bool indexed_;
+  bool from_input_ = false, ended_ = false;
 };
-
-// After a pair with different token counts, the rest of both scenes from
-// that pair on, line against line: equal lines copied, others switched
-// whole, or, where no switch may stand, the start's line alone. A scene
-// that has ended gives empty lines.
-void write_rest(RestOfScene (&rest)[2], const Blocks& before, Writer& out, MorphTally& tally) {
-  BlockState state(before);
-  for (;;) {
-    std::string_view lines[2];
-    bool have[2];
-    for (int i = 0; i < 2; ++i) {
-      have[i] = rest[i].next(lines[i]);
-      if (rest[i].error()) return;
-    }
-    if (!have[0] && !have[1]) return;
-    if (lines[0] == lines[1]) {
-      out.put(lines[0]);
-    } else {
-      bool allowed = switch_allowed(state.blocks(), lines[0], lines[1]);
-      put_whole_lines(out, lines[0], lines[1], allowed);
-      ++(allowed ? tally.switched : tally.kept);
-    }
-    state.feed(lines[0]);
-  }
-}
 
 }  // namespace
 
 MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& list1,
                      TokenList& list2, Writer& console, const Notes& notes,
-                     std::size_t stored_line_max, unsigned workers) {
-  Merger merger(out, console, notes, list1, list2, stored_line_max, workers);
+                     std::size_t stored_line_max, unsigned workers, const AlignBounds& bounds,
+                     const ClockText& clock) {
+  Merger merger(out, console, notes, list1, list2, stored_line_max, workers, clock);
   Side sides[2] = {{in1, {}}, {in2, {}}};
-  walk(sides, merger);
+  // A clock's declaration first takes the lines up to where it goes.
+  const bool declares = !clock.declaration.empty();
+  if (!declares || walk_to_declaration(sides, merger)) walk(sides, merger, !declares);
   merger.finish();
   MorphTally tally = merger.tally();
   if (tally.counts_differed && out && !in1.error() && !in2.error()) {
     // The report is out before the rest is read, which can wait (a pipe).
     console.flush();
     if (notes.err) notes.err->flush();
-    RestOfScene rest[2] = {{merger.rest(0), in1}, {merger.rest(1), in2}};
-    write_rest(rest, tally.end.before, *out, tally);
+    std::string held[2];
+    merger.resume_quietly(held);
+    // The end scene is taken to leave open what the start scene does
+    // before the pair; its blocks are followed from there, the same
+    // whatever the input follows itself.
+    RestOfScene rest[2] = {{held[0], in1, tally.end.before, true},
+                           {held[1], in2, tally.end.before, false}};
+    tally = write_tail(merger, rest[0], rest[1], tally.end, notes, bounds);
   }
   return tally;
 }

@@ -1,6 +1,7 @@
 // The morph loop: two versions of a scene walked in step.
 #pragma once
 
+#include "morph/align.hpp"
 #include "morph/merger.hpp"
 #include "scene/tokens.hpp"
 
@@ -15,8 +16,10 @@ namespace scenetween {
 // console; the pairs that do not glide, with their line numbers, also in
 // notes. The comparison ends when an input ends, a read fails (nothing more
 // of that pair is written) or a pair of lines has different token counts:
-// then the rest of both scenes is written line against line, equal lines
-// copied and the others switched whole. Returns the tally of the run.
+// then the rest of both scenes, from that pair on, is aligned line by line
+// within bounds (align.hpp) and written as write_tail() (tail.hpp) says:
+// matching pairs merged, with nothing more on the console, added and
+// removed lines switched. Returns the tally of the run.
 //
 // A line longer than stored_line_max bytes keeps no token list (40 bytes a
 // token, many times its text): its tokens are counted, then read again one
@@ -28,10 +31,16 @@ namespace scenetween {
 // the console are the same, but the inputs may be read past the pair that
 // ends the comparison: for files, not for pipes or terminals, whose reads
 // can wait for ever.
+//
+// The expressions and switches follow clock's name (POV-Ray's clock by
+// default). Its declaration, where it has one, is written before the start
+// scene's first line with tokens, or after it where both scenes open with
+// the same #version statement.
 constexpr std::size_t default_stored_line_max = 1 << 14;
 MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& list1,
                      TokenList& list2, Writer& console, const Notes& notes = {},
                      std::size_t stored_line_max = default_stored_line_max,
-                     unsigned workers = 0);
+                     unsigned workers = 0, const AlignBounds& bounds = {},
+                     const ClockText& clock = standard_clock());
 
 }  // namespace scenetween

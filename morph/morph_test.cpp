@@ -103,27 +103,28 @@ TEST(Morph, Scenes) {
       {"x 1" + std::string(400, '0') + "\n", "x 2\n",
        "#if (clock < 0.5)\nx 1" + std::string(400, '0') + "\n#else\nx 2\n#end\n",
        "CANT INTERPOLATE NON NUMERICS..\n"},
-      // a count mismatch ends the comparison; the rest switches line against line
+      // a count mismatch ends the walk in step; the rest of both scenes is aligned
       {"a 1\nbox { <1,2,3> }\nc\n", "a 1\nbox { <1,2> }\nc\n",
        "a 1\n#if (clock < 0.5)\nbox { <1,2,3> }\n#else\nbox { <1,2> }\n#end\nc\n",
        "Different number of tokens in (next significant) line...\n"
        " box { <1,2,3> }\n has 10 tokens..\n box { <1,2> }\n has 8 tokens..\n"},
       {"x 1\n// a\n", "x 2\n// b\ny 3\n",
-       "x (1.000000+(2.000000-1.000000)*clock) \n#if (clock < 0.5)\n#else\ny 3\n#end\n",
+       "x (1.000000+(2.000000-1.000000)*clock) \n#if (clock >= 0.5)\ny 3\n#end\n",
        "1.000000 -> 2.000000 ..\n"
        "Different number of tokens in (next significant) line...\n"
        "  has 0 tokens..\n y 3\n has 2 tokens..\n"},
-      // inputs of different lengths: the longer one's next line is reported
+      // inputs of different lengths: the longer one's next line is reported,
+      // and its lines stand as added or removed
       {"a 1\n", "a 1\nb 2\nc 3\n",
-       "a 1\n#if (clock < 0.5)\n#else\nb 2\n#end\n#if (clock < 0.5)\n#else\nc 3\n#end\n",
+       "a 1\n#if (clock >= 0.5)\nb 2\n#end\n#if (clock >= 0.5)\nc 3\n#end\n",
        "Different number of tokens in (next significant) line...\n"
        "  has 0 tokens..\n b 2\n has 2 tokens..\n"},
-      {"a 1\nb 2\n", "a 1\n", "a 1\n#if (clock < 0.5)\nb 2\n#else\n#end\n",
+      {"a 1\nb 2\n", "a 1\n", "a 1\n#if (clock < 0.5)\nb 2\n#end\n",
        "Different number of tokens in (next significant) line...\n"
        " b 2\n has 2 tokens..\n  has 0 tokens..\n"},
       {"a 1\n", "a 1\n\n// end\n", "a 1\n\n", ""},
       // a differing last line of the shorter input does not end the run
-      {"a 1\n}", "a 1\n}\nbox { 1 }\n", "a 1\n}\n#if (clock < 0.5)\n#else\nbox { 1 }\n#end\n",
+      {"a 1\n}", "a 1\n}\nbox { 1 }\n", "a 1\n}\n#if (clock >= 0.5)\nbox { 1 }\n#end\n",
        "Different number of tokens in (next significant) line...\n"
        "  has 0 tokens..\n box { 1 }\n has 4 tokens..\n"},
       {"a 1\nb 2", "a 1\nb 3\n\n// c\n",
@@ -284,7 +285,7 @@ TEST(Morph, Scenes) {
 
 // Pairs that cannot be merged all through: written as a switch at clock 0.5,
 // or, where POV-Ray takes no directive, as the start's line; and the rest of
-// both scenes after a token-count mismatch, line against line.
+// both scenes after a token-count mismatch, aligned line with line.
 TEST(Morph, Switches) {
   const std::string cant = "CANT INTERPOLATE NON NUMERICS..\n";
   const std::string sw = "#if (clock < 0.5)\n";
@@ -318,26 +319,29 @@ TEST(Morph, Switches) {
       // in the arguments of a macro call that spans lines, and on its first line
       {"object { F(1, Red,\n  Red, 2) }\nc Red\n", "object { F(1, Blue,\n  Blue, 2) }\nc Blue\n",
        "object{F(1,Red,\nRed,2)}\n" + sw + "c Red\n#else\nc Blue\n#end\n", cant + cant + cant},
-      // a count mismatch: the rest of both scenes line against line
+      // a count mismatch: the pair switches, the next pairs match and glide
       {"x 1\npigment { color White }\nsphere { 0, 1 }\nbox { 1 }\n",
        "x 2\npigment { color Gray20 }\nsphere { 0, 2 }\nbox { 1 }\n",
        "x (1.000000+(2.000000-1.000000)*clock) \n" + sw + "pigment { color White }\n#else\n"
-       "pigment { color Gray20 }\n#end\n" + sw + "sphere { 0, 1 }\n#else\nsphere { 0, 2 }\n#end\n"
+       "pigment { color Gray20 }\n#end\nsphere{0, (1.000000+(2.000000-1.000000)*clock) }\n"
        "box { 1 }\n",
        "1.000000 -> 2.000000 ..\nDifferent number of tokens in (next significant) line...\n"
        " pigment { color White }\n has 5 tokens..\n pigment { color Gray20 }\n has 6 tokens..\n"},
-      // an inserted line: every later pair switches, passed-over lines too
+      // an inserted line stands in the end's frames alone; what follows is
+      // paired again
       {"x 1\ny 2\n// a\nz 3", "x 1\nw 0 0\ny 2\nz 3",
-       "x 1\n" + sw + "y 2\n#else\nw 0 0\n#end\n" + sw + "// a\n#else\ny 2\n#end\nz 3",
+       "x 1\n#if (clock >= 0.5)\nw 0 0\n#end\ny 2\nz 3",
        "Different number of tokens in (next significant) line...\n y 2\n has 2 tokens..\n"
        " w 0 0\n has 3 tokens..\n"},
-      // after the mismatch, directives and open brackets keep the start's line
+      // after the mismatch, a block directive and open brackets glide where
+      // their lines match
       {"a 1\n#while (I < 3)\n  f(1,\n  2)\n#end\n", "a 1 2\n#while (I < 4)\n  f(1,\n  3)\n# end\n",
-       "#if (clock < 0.5)\na 1\n#else\na 1 2\n#end\n#while (I < 3)\n  f(1,\n  2)\n#end\n",
+       "#if (clock < 0.5)\na 1\n#else\na 1 2\n#end\n#while(I< (3.000000+(4.000000-3.000000)*clock) )\n"
+       "  f(1,\n (2.000000+(3.000000-2.000000)*clock) )\n#end\n",
        "Different number of tokens in (next significant) line...\n a 1\n has 2 tokens..\n"
        " a 1 2\n has 3 tokens..\n"},
       // the longer input's tail against nothing
-      {"a 1\nb 2\n", "a 1\n", "a 1\n" + sw + "b 2\n#else\n#end\n",
+      {"a 1\nb 2\n", "a 1\n", "a 1\n" + sw + "b 2\n#end\n",
        "Different number of tokens in (next significant) line...\n b 2\n has 2 tokens..\n"
        "  has 0 tokens..\n"},
       // a '//' in a string ends the tokens there: the lines go out whole
@@ -367,6 +371,131 @@ TEST(Morph, Switches) {
   }
 }
 
+// A switch of a start line and an end line, and the expression of two
+// whole numbers.
+std::string switched(const std::string& a, const std::string& b) {
+  return "#if (clock < 0.5)\n" + a + "#else\n" + b + "#end\n";
+}
+std::string glide(int a, int b) {
+  return " (" + std::to_string(a) + ".000000+(" + std::to_string(b) + ".000000-" +
+         std::to_string(a) + ".000000)*clock) ";
+}
+std::string numbers(int a, int b) {
+  return std::to_string(a) + ".000000 -> " + std::to_string(b) + ".000000 ..\n";
+}
+
+// The number that says how many items of a list follow switches with its
+// line, wherever its keyword stands; the console says what it says where
+// the count glided, and numbers like it elsewhere glide.
+TEST(Morph, ListCounts) {
+  const std::string comment(1100, 'c');
+  static const struct {
+    std::string a, b, output, console;
+  } cases[] = {
+      // on the keyword's line, after a spline type; the points glide
+      {"lathe { linear_spline 4,\n<0,0>,<1,1>\n}\n", "lathe { linear_spline 5,\n<0,0>,<1,2>\n}\n",
+       switched("lathe{linear_spline 4,\n", "lathe{linear_spline 5,\n") + "<0,0>,<1," +
+           glide(1, 2) + ">\n}\n",
+       numbers(4, 5) + numbers(1, 2)},
+      // on a later line, with the type, '{' or comments between
+      {"lathe {\n  4, <0,0>\n", "lathe {\n  5, <0,0>\n", "lathe {\n" + switched("4,<0,0>\n", "5,<0,0>\n"),
+       numbers(4, 5)},
+      {"sphere_sweep { b_spline\n  4,\n", "sphere_sweep { b_spline\n  6,\n",
+       "sphere_sweep { b_spline\n" + switched("4,\n", "6,\n"), numbers(4, 6)},
+      {"sphere_sweep\n{\n  cubic_spline\n// n\n\n  4,\n", "sphere_sweep\n{\n  cubic_spline\n// n\n\n  6,\n",
+       "sphere_sweep\n{\n  cubic_spline\n// n\n\n" + switched("4,\n", "6,\n"), numbers(4, 6)},
+      {"sor { 4, <0,1>\n", "sor { 7, <0,2>\n", switched("sor{4,<0,1>\n", "sor{7,<0,2>\n"),
+       numbers(4, 7) + numbers(1, 2)},
+      {"polygon {\n  4,\n", "polygon {\n  5,\n", "polygon {\n" + switched("4,\n", "5,\n"),
+       numbers(4, 5)},
+      // prism: the heights glide, the count after them switches
+      {"prism { linear_sweep linear_spline 0, 1, 4,\n", "prism { linear_sweep linear_spline 0, 2, 5,\n",
+       switched("prism{linear_sweep linear_spline 0," + glide(1, 2) + ",4,\n",
+                "prism{linear_sweep linear_spline 0," + glide(1, 2) + ",5,\n"),
+       numbers(1, 2) + numbers(4, 5)},
+      {"prism {\n  conic_sweep\n  cubic_spline\n  -0.5,\n  1,\n  4,\n",
+       "prism {\n  conic_sweep\n  cubic_spline\n  -0.5,\n  2,\n  5,\n",
+       "prism {\n  conic_sweep\n  cubic_spline\n  -0.5,\n" + glide(1, 2) + ",\n" +
+           switched("4,\n", "5,\n"),
+       numbers(1, 2) + numbers(4, 5)},
+      {"prism { 0, H+1,\n  3, <0,0>\n", "prism { 0, H+1,\n  4, <0,0>\n",
+       "prism { 0, H+1,\n" + switched("3,<0,0>\n", "4,<0,0>\n"),
+       numbers(3, 4)},
+      // mesh2's lists
+      {"mesh2 {\n  vertex_vectors {\n    3,\n    <0,0,0>, <1,0,0>, <0,1,0>\n  }\n",
+       "mesh2 {\n  vertex_vectors {\n    4,\n    <0,0,0>, <2,0,0>, <0,1,0>\n  }\n",
+       "mesh2 {\n  vertex_vectors {\n" + switched("3,\n", "4,\n") + "<0,0,0>,<" + glide(1, 2) +
+           ",0,0>,<0,1,0>\n  }\n",
+       numbers(3, 4) + numbers(1, 2)},
+      {"normal_vectors { 1, <0,1,0> }\n", "normal_vectors { 2, <0,1,0> }\n",
+       switched("normal_vectors{1,<0,1,0>}\n", "normal_vectors{2,<0,1,0>}\n"), numbers(1, 2)},
+      {"uv_vectors {\n 2 <0,0>\n", "uv_vectors {\n 3 <0,0>\n", "uv_vectors {\n" + switched("2<0,0>\n", "3<0,0>\n"),
+       numbers(2, 3)},
+      {"texture_list { 2, texture { T1 }\n", "texture_list { 3, texture { T1 }\n",
+       switched("texture_list{2,texture{T1}\n", "texture_list{3,texture{T1}\n"), numbers(2, 3)},
+      {"face_indices {\n  1,\n  <0,1,2>\n", "face_indices {\n  2,\n  <0,1,3>\n",
+       "face_indices {\n" + switched("1,\n", "2,\n") + "<0,1," + glide(2, 3) + ">\n",
+       numbers(1, 2) + numbers(2, 3)},
+      {"normal_indices { 1, <0,1,2> }\n", "normal_indices { 2, <0,1,2> }\n",
+       switched("normal_indices{1,<0,1,2>}\n", "normal_indices{2,<0,1,2>}\n"), numbers(1, 2)},
+      {"uv_indices\n{ 1,\n", "uv_indices\n{ 2,\n", "uv_indices\n" + switched("{1,\n", "{2,\n"), numbers(1, 2)},
+      // the end scene's keyword tells as well as the start's
+      {"blob {\n  4,\n", "sor {\n  5,\n", switched("blob{\n", "sor{\n") + switched("4,\n", "5,\n"),
+       "CANT INTERPOLATE NON NUMERICS..\n" + numbers(4, 5)},
+      // numbers in the places of a count elsewhere glide
+      {"box { 0, 1 }\ncylinder { 0, y, 1 }\nblob {\n  4,\n", "box { 0, 2 }\ncylinder { 0, y, 2 }\nblob {\n  5,\n",
+       "box{0," + glide(1, 2) + "}\ncylinder{0,y," + glide(1, 2) + "}\nblob {\n" + glide(4, 5) + ",\n",
+       numbers(1, 2) + numbers(1, 2) + numbers(4, 5)},
+      {"sor { 4, <0,1>\n", "sor { 4, <0,2>\n", "sor{4,<0," + glide(1, 2) + ">\n", numbers(1, 2)},
+      {"prism { linear_sweep 0, 1, 2, 4,\n", "prism { linear_sweep 0, 1, 2, 5,\n",
+       "prism{linear_sweep 0,1,2," + glide(4, 5) + ",\n", numbers(4, 5)},
+      // a keyword further back than the look back goes glides
+      {"sor {\n//" + comment + "\n  4,\n", "sor {\n//" + comment + "\n  5,\n",
+       "sor {\n//" + comment + "\n" + glide(4, 5) + ",\n", numbers(4, 5)},
+      // where no switch may stand, the start's line stays
+      {"#declare A = array[1] { sor { 4,\n", "#declare A = array[1] { sor { 5,\n",
+       "#declare A=array[1]{sor{4,\n", numbers(4, 5)},
+      // the console goes on after the count as where it glided
+      {"sor { 4, <0,1>, <1,x>\n", "sor { 5, <0,2>, <1,y>\n",
+       switched("sor{4,<0,1>,<1,x>\n", "sor{5,<0,2>,<1,y>\n"),
+       numbers(4, 5) + numbers(1, 2) + "CANT INTERPOLATE NON NUMERICS..\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+      Result r = morph(c.a, c.b, true, 1 << 18, 1 << 20, stored);
+      EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b << "stored up to " << stored;
+      EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b << "stored up to " << stored;
+      EXPECT_EQ(morph(c.a, c.b, false, 1 << 18, 1 << 20, stored).console, c.console) << c.a;
+    }
+    // The text before a line is the same whatever the buffers.
+    for (std::size_t buffer : {2, 5, 64, 700})
+      for (std::size_t chunk : {1, 7}) {
+        Result small = morph(c.a, c.b, true, buffer, chunk);
+        EXPECT_EQ(small.output, c.output) << c.a << " buffer " << buffer << " chunk " << chunk;
+      }
+  }
+}
+
+// The note on a count that switches says so, with and without workers.
+TEST(Morph, ListCountNote) {
+  for (unsigned workers : {0, 3}) {
+    StringSource s1("mesh2 {\n  vertex_vectors {\n    3,\n"), s2("mesh2 {\n  vertex_vectors {\n    4,\n");
+    SceneInput in1(s1), in2(s2);
+    TokenList l1, l2;
+    std::string output, console, err;
+    Writer out(&output), con(&console), notes_out(&err);
+    Notes notes;
+    notes.err = &notes_out;
+    notes.names[0] = "a.pov";
+    notes.names[1] = "b.pov";
+    run_morph(in1, in2, &out, l1, l2, con, notes, default_stored_line_max, workers);
+    notes_out.flush();
+    EXPECT_EQ(err, "scenetween: a.pov:3: b.pov:3: 3 and 4 count the items of a list, which "
+                   "cannot glide; the line switches at clock 0.5\n")
+        << workers << " workers";
+  }
+}
+
 // Lines past the length up to which tokens are stored are counted first,
 // then merged token by token: the same text as for a stored line.
 TEST(Morph, LongLines) {
@@ -388,7 +517,7 @@ TEST(Morph, LongLines) {
        "Tokens differnt type..\ntok[" + std::to_string(6 * n) + "]=[1]to[2]= x to 5\n"},
       {"a\n" + times("<1,2>, ", n) + "\ny 1\n", "a\n" + times("<1,2>, ", n) + "3\ny 2\n",
        "a\n#if (clock < 0.5)\n" + times("<1,2>, ", n) + "\n#else\n" + times("<1,2>, ", n) +
-           "3\n#end\n#if (clock < 0.5)\ny 1\n#else\ny 2\n#end\n",
+           "3\n#end\ny (1.000000+(2.000000-1.000000)*clock) \n",
        "Different number of tokens in (next significant) line...\n " + times("<1,2>, ", n) +
            "\n has " + std::to_string(6 * n) + " tokens..\n " + times("<1,2>, ", n) + "3\n has " +
            std::to_string(6 * n + 1) + " tokens..\n"},

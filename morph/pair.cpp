@@ -9,13 +9,15 @@
 #include "morph/number.hpp"
 #include "morph/quick_pair.hpp"
 #include "morph/switches.hpp"
+#include "scene/list_counts.hpp"
 
 namespace scenetween {
 namespace {
 
 // The tokens of a long line by index, scanned as they are asked for: any
-// index from the last one asked for back to seven before it (the rules
-// below look at most three back from one ahead).
+// index from the last one asked for back to 31 before it (the rules below
+// look at most three back from one ahead, a list's count at most
+// count_tokens_max back).
 class LineTokens {
  public:
   explicit LineTokens(std::string_view text) : cursor_(text) {}
@@ -25,7 +27,8 @@ class LineTokens {
   }
 
  private:
-  static constexpr std::size_t ring = 8;
+  static constexpr std::size_t ring = 32;
+  static_assert(ring > count_tokens_max + 2);
   TokenCursor cursor_;
   Token ring_[ring];
   std::size_t read_ = 0;
@@ -129,10 +132,46 @@ bool in_string_after(bool in_string, const Token* before, const Token& t) {
   return string_open(s);
 }
 
+// Whether the Number at q runs on, with no white space between, into an
+// exponent: a mark e or E, then the power (1.5e-3, 1.0e+7), or a word of
+// the mark and the power's digits (2E4, 1e5). last: the exponent's last
+// token.
+template <class Tokens>
+bool exponent_after(Tokens& t, std::size_t count, std::size_t q, std::size_t& last) {
+  if (q + 1 >= count || t[q].cls != Number) return false;
+  const Token& mark = t[q + 1];
+  if (mark.cls != Word || !mark.space.empty() || !exponent_letter(mark.text[0])) return false;
+  if (mark.text.size() > 1) {
+    for (char c : mark.text.substr(1))
+      if (c < '0' || c > '9') return false;
+    last = q + 1;
+    return true;
+  }
+  if (q + 2 >= count || !t[q + 2].space.empty()) return false;
+  if (t[q + 2].cls == Number) {
+    last = q + 2;
+    return true;
+  }
+  if (t[q + 2].text != "+" || q + 3 >= count || !t[q + 3].space.empty() || t[q + 3].cls != Number)
+    return false;
+  last = q + 3;
+  return true;
+}
+
 // Token p of a line with the tokens written onto it, as a note names it:
-// the words before and after it with no white space between.
+// a number written with an exponent whole (1.0e+7, not 1.0e), else the
+// words before and after it with no white space between.
 template <class Tokens>
 std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
+  // The number's first token is at most three before p (1e+7).
+  for (std::size_t first = p, last; first + 3 >= p; --first) {
+    if (exponent_after(t, count, first, last) && last >= p) {
+      const char* from = t[first].text.data();
+      const char* to = t[last].text.data() + t[last].text.size();
+      return std::string_view(from, static_cast<std::size_t>(to - from));
+    }
+    if (first == 0) break;
+  }
   const char* from = t[p].text.data();
   const char* to = from + t[p].text.size();
   if (p > 0 && t[p].space.empty() && t[p - 1].cls == Word) from = t[p - 1].text.data();
@@ -148,9 +187,25 @@ struct WalkEnd {
   bool in_string;
 };
 
+template <bool quotes, class Tokens>
+void console_after_count(const Tokens& t1, const Tokens& t2, std::size_t count, WalkEnd from,
+                         Writer& console);
+
+// Whether the Number at p may be a list's count, from the token before it:
+// the quick test before is_list_count.
+template <class Tokens>
+[[gnu::always_inline]] inline bool may_count(Tokens& t, std::size_t p) {
+  if (p == 0) return true;
+  CharClass c = t[p - 1].cls;
+  return c == OpenBrace || c == Comma || c == Word;
+}
+
 // Walks the tokens of a differing pair with equal counts, writing the
 // merged tokens to merged, the messages to console and the tally to result
-// (both may be null, for a walk that only finds where it ends). Made twice:
+// (both may be null, for a walk that only finds where it ends), from
+// token from.at on. With lists, a pair of differing numbers that is a
+// list's count (list_counts.hpp) ends the walk, as a pair it cannot merge
+// does, but the console says what it says where the count glided. Made twice:
 // for a line with a double quote, which follows the string state, and for
 // a line without one, the usual kind, in which no string opens. t1 and t2
 // are the stored tokens of both lines (plain pointers, which the bytes
@@ -158,9 +213,10 @@ struct WalkEnd {
 // LineTokens.
 template <bool quotes, class Tokens>
 WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine& merged,
-                    Writer* console, PairResult* result) {
-  bool in_string = false;  // before token p
-  std::size_t p = 0;
+                    Writer* console, PairResult* result, const ListContext* lists,
+                    WalkEnd from = {0, false}) {
+  bool in_string = from.in_string;  // before token p
+  std::size_t p = from.at;
   for (;;) {
     // Inside a string the white space before a token is text too.
     while (p < count && same_text(t1[p].text, t2[p].text) &&
@@ -210,6 +266,16 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
       break;
     }
     if (console) report_numbers(*console, as, bs);
+    if (lists && may_count(t1, p) && is_list_count(t1, p, *lists)) {
+      if (result) {
+        result->token1 = t1[p].text;
+        result->token2 = t2[p].text;
+        result->classes_differ = false;
+        result->list_count = true;
+      }
+      if (console) console_after_count<quotes>(t1, t2, count, {p + 1, in_string}, *console);
+      break;
+    }
     if (result) ++result->interpolated;
     bool subtracts = minus_subtracts(p > 0 ? t1[p - 1].cls : Blank);
     bool plus = (t1[p].text[0] == '-') & subtracts;  // no branch on the sign
@@ -217,6 +283,17 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
     ++p;  // a number leaves the string state as it was
   }
   return {p, in_string};
+}
+
+// The console lines of the tokens after a list's count, as the walk gives
+// them where the count glides. Copies of the tokens go on: a long line's
+// are read on from where the walk stands, which stays where it is.
+template <bool quotes, class Tokens>
+[[gnu::noinline]] void console_after_count(const Tokens& t1, const Tokens& t2, std::size_t count,
+                                           WalkEnd from, Writer& console) {
+  Tokens c1 = t1, c2 = t2;
+  MergedLine nothing(nullptr, false, standard_clock());
+  walk_tokens<quotes>(c1, c2, count, nothing, &console, nullptr, nullptr, from);
 }
 
 // Tokens from..count of one line, as equal tokens are written: a branch of
@@ -244,12 +321,12 @@ std::string& prefix_buffer() {
 // branch's merged part is walked a third time.
 template <bool quotes, class Make>
 void merge_walked(std::string_view line1, std::string_view line2, Make make, std::size_t count,
-                  Writer* out, Writer& console, const Blocks& before, bool held,
-                  PairResult& r) {
+                  Writer* out, Writer& console, const Blocks& before, const ClockText& clock,
+                  const ListContext& lists, bool held, PairResult& r) {
   auto t1 = make(0), t2 = make(1);
   if (held || !out) {
-    MergedLine merged(out, true);
-    WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r);
+    MergedLine merged(out, true, clock);
+    WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r, &lists);
     if (e.at == count) {
       merged.end();
       return;
@@ -278,13 +355,13 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
   bool switches;
   {
     auto d1 = make(0), d2 = make(1);
-    MergedLine nothing(nullptr, false);
-    switches = walk_tokens<quotes>(d1, d2, count, nothing, nullptr, nullptr).at < count &&
+    MergedLine nothing(nullptr, false, clock);
+    switches = walk_tokens<quotes>(d1, d2, count, nothing, nullptr, nullptr, &lists).at < count &&
                switch_allowed(before, line1, line2);
   }
-  if (switches) out->put(switch_if);
-  MergedLine merged(out, false);
-  WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r);
+  if (switches) out->put(clock.switch_if);
+  MergedLine merged(out, false, clock);
+  WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r, &lists);
   if (e.at == count) {
     merged.end();
     return;
@@ -296,7 +373,7 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
     merged.text(switch_else);
     merged.set_last_class(Blank);
     auto s1 = make(0), s2 = make(1);
-    walk_tokens<quotes>(s1, s2, count, merged, nullptr, nullptr);
+    walk_tokens<quotes>(s1, s2, count, merged, nullptr, nullptr, &lists);
     write_rest(s2, e.at, count, e.in_string, merged);
     merged.text("\n");
     merged.text(switch_end);
@@ -308,12 +385,12 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
 // in that line, no string opens before the lines part.
 template <class Make>
 void merge_line(std::string_view line1, std::string_view line2, Make make, std::size_t count,
-                Writer* out, Writer& console, const Blocks& before, bool held,
-                PairResult& r) {
+                Writer* out, Writer& console, const Blocks& before, const ClockText& clock,
+                const ListContext& lists, bool held, PairResult& r) {
   if (std::memchr(line1.data(), '"', line1.size()))
-    merge_walked<true>(line1, line2, make, count, out, console, before, held, r);
+    merge_walked<true>(line1, line2, make, count, out, console, before, clock, lists, held, r);
   else
-    merge_walked<false>(line1, line2, make, count, out, console, before, held, r);
+    merge_walked<false>(line1, line2, make, count, out, console, before, clock, lists, held, r);
 }
 
 // Whether the tokens of a line end inside a string: a '//' in the string
@@ -332,14 +409,15 @@ bool cut_in_string(std::string_view line, Tokens t, std::size_t count) {
 // console says what the walk says, and the lines go out whole.
 template <class Make>
 void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t count, Writer* out,
-                   Writer& console, const Blocks& before, bool held, PairResult& r) {
+                   Writer& console, const Blocks& before, const ClockText& clock,
+                   const ListContext& lists, bool held, PairResult& r) {
   if (!cut_in_string(lines[0], make(0), count) && !cut_in_string(lines[1], make(1), count)) {
-    merge_line(lines[0], lines[1], make, count, out, console, before, held, r);
+    merge_line(lines[0], lines[1], make, count, out, console, before, clock, lists, held, r);
     return;
   }
-  merge_line(lines[0], lines[1], make, count, nullptr, console, before, held, r);
+  merge_line(lines[0], lines[1], make, count, nullptr, console, before, clock, lists, held, r);
   bool allowed = switch_allowed(before, lines[0], lines[1]);
-  if (out) put_whole_lines(*out, lines[0], lines[1], allowed);
+  if (out) put_whole_lines(*out, lines[0], lines[1], allowed, clock);
   r.end = allowed ? PairEnd::switched : PairEnd::kept;
   r.interpolated = 0;
   r.string_cut = true;
@@ -349,13 +427,16 @@ void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t co
 
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
-                      std::size_t stored_line_max, const Blocks& before) {
+                      std::size_t stored_line_max, const Blocks& before, const ClockText& clock,
+                      const ListContext& lists) {
   const std::string_view lines[2] = {line1, line2};
   bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
   PairResult r;
   // Lines that differ only in numbers need no tokens. Lines merged as long
   // lines are always walked token by token, which the tests compare with.
-  if (stored && quick_merge(line1, line2, out, console, r)) return r;
+  if (stored && (clock.standard ? quick_merge<false>(line1, line2, out, console, r, clock)
+                                : quick_merge<true>(line1, line2, out, console, r, clock)))
+    return r;
   std::size_t counts[2];
   if (stored) {
     counts[0] = tokenize_line(line1, list1, console);
@@ -373,10 +454,10 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
   }
   if (stored) {
     auto tokens = [&](int i) { return (i ? list2 : list1).tokens.data(); };
-    merge_checked(lines, tokens, counts[0], out, console, before, true, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, true, r);
   } else {
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
-    merge_checked(lines, tokens, counts[0], out, console, before, false, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, r);
   }
   return r;
 }

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "morph/clock.hpp"
 #include "morph/pair_result.hpp"
 #include "scene/blocks.hpp"
+#include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
@@ -18,9 +20,13 @@ namespace scenetween {
 // " (a+(b-a)*clock) ". Where the walk ends early, the pair is written as a
 // switch of both lines' rest, or, where before (the start scene up to this
 // line) or the lines themselves let no switch stand, as the start's line.
-// Different token counts are reported, and nothing is written.
+// Different token counts are reported, and nothing is written. The
+// expressions and switches follow clock's name. A list's count does not
+// glide: the pair switches there, with lists the text before both lines
+// where the look back may need it (list_counts.hpp).
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
-                      std::size_t stored_line_max, const Blocks& before);
+                      std::size_t stored_line_max, const Blocks& before,
+                      const ClockText& clock = standard_clock(), const ListContext& lists = {});
 
 }  // namespace scenetween

@@ -26,6 +26,8 @@ struct PairResult {
   // whether their classes differ (else they are not numbers).
   std::string_view token1, token2;
   bool classes_differ = false;
+  // The walk ended at a list's count (list_counts.hpp): two numbers.
+  bool list_count = false;
   // A '//' inside a string ended a line's tokens: the pair went out whole.
   bool string_cut = false;
   std::size_t count1 = 0, count2 = 0;  // the token counts

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "morph/clock.hpp"
 #include "morph/pair_result.hpp"
 #include "scene/writer.hpp"
 
@@ -13,10 +14,17 @@ namespace scenetween {
 // and console, where the lines agree byte for byte but for numbers that
 // differ and the rules of the walk let every one of them move: no string,
 // no comment, no character the tokenizer warns about, no number that is
-// part of a name or an exponent, both lines ending in a line feed. Returns
+// part of a name or an exponent or may be a list's count, both lines
+// ending in a line feed. Returns
 // false, having written nothing, where it cannot tell: then the token walk
-// must merge the pair.
+// must merge the pair. The expressions follow clock's name: made for
+// POV-Ray's clock, and for another (named, where !clock.standard).
+template <bool named>
 bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Writer& console,
-                 PairResult& result);
+                 PairResult& result, const ClockText& clock);
+extern template bool quick_merge<false>(std::string_view, std::string_view, Writer*, Writer&,
+                                        PairResult&, const ClockText&);
+extern template bool quick_merge<true>(std::string_view, std::string_view, Writer*, Writer&,
+                                       PairResult&, const ClockText&);
 
 }  // namespace scenetween

@@ -52,12 +52,13 @@ void put_line(Writer& out, std::string_view line) {
 
 }  // namespace
 
-void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed) {
+void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed,
+                     const ClockText& clock) {
   if (!allowed) {
     put_line(out, line1);
     return;
   }
-  out.put(switch_if);
+  out.put(clock.switch_if);
   put_line(out, line1);
   out.put(switch_else);
   put_line(out, line2);

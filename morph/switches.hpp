@@ -5,20 +5,24 @@
 #include <cstddef>
 #include <string_view>
 
+#include "morph/clock.hpp"
 #include "scene/blocks.hpp"
 #include "scene/writer.hpp"
 
 namespace scenetween {
 
-// The four lines around the two branches of a switch.
+// The four lines around the two branches of a switch that follows
+// POV-Ray's clock (ClockText has the first for another name).
 inline constexpr std::string_view switch_if = "#if (clock < 0.5)\n";
 inline constexpr std::string_view switch_else = "#else\n";
 inline constexpr std::string_view switch_end = "#end\n";
 
 // Writes a pair of lines as read, whole: where allowed, a switch of both
 // (a missing line, empty, is an empty branch), else the start's line alone.
-// A branch gets a line feed where its line has none.
-void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed);
+// A branch gets a line feed where its line has none. The switch follows
+// clock's name.
+void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed,
+                     const ClockText& clock = standard_clock());
 
 // Whether line holds a directive that opens, parts or closes a block
 // (#if, #else, #end, #while, #macro, ...), outside strings and comments.

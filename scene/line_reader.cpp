@@ -339,7 +339,7 @@ class SceneInput::Background {
 
 SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size, bool follow_blocks)
     : converter_(std::make_unique<Converter>(source, follow_blocks)),
-      buf_(buffer_size < 2 ? 2 : buffer_size) {}
+      buf_(buffer_size < 2 ? 2 : buffer_size), prev_buf_(buf_.size()) {}
 
 SceneInput::~SceneInput() {
   background_.reset();  // the thread first: it uses the converter
@@ -359,6 +359,25 @@ void SceneInput::refill() {
   if (number_pending_) settle_number();
   if (blocks_pending_) settle_blocks();
   if (!index_.feeds.empty()) feeds_before_ += index_.feeds.back();  // the buffer was read to its end
+  // The buffer read becomes the one before, for text_before(). A line
+  // that started in the one before that takes its text before now.
+  if (reading_line_ && !before_taken_) {
+    if (line_in_prev_) {
+      text_before(true, line_start_, true);
+      before_taken_ = true;
+    }
+    line_in_prev_ = true;
+  }
+  if (end_ >= text_before_max) {
+    older_.clear();  // the buffer alone holds the look back
+  } else {
+    std::size_t take = std::min(prev_end_, text_before_max);
+    older_.append(prev_buf_.data() + prev_end_ - take, take);
+    if (older_.size() > text_before_max) older_.erase(0, older_.size() - text_before_max);
+  }
+  std::swap(buf_, prev_buf_);
+  prev_end_ = end_;
+  base_ += end_;
   mark_at_ = 0;
   line_end_ = npos;
   Chunk c = background_ ? background_->take(buf_, index_)
@@ -386,6 +405,44 @@ void SceneInput::settle_blocks() {
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 
+std::string_view SceneInput::text_before() {
+  if (before_taken_) return before_;
+  return text_before(line_in_prev_, line_start_, false);
+}
+
+// The text before offset at of buf_, or of prev_buf_ (in_prev), as
+// text_before() gives it; with keep, always in before_.
+std::string_view SceneInput::text_before(bool in_prev, std::size_t at, bool keep) {
+  const char* here = in_prev ? prev_buf_.data() : buf_.data();
+  std::size_t start = in_prev ? base_ - prev_end_ : base_;  // the input's offset of here[0]
+  std::string_view v;
+  if (at >= text_before_max && !keep) {
+    v = std::string_view(here + at - text_before_max, text_before_max);
+  } else if (start == 0 && !keep) {
+    v = std::string_view(here, at);
+  } else {
+    // From the back: the text here, the buffer before, what stood before it.
+    std::size_t from_here = std::min(at, text_before_max);
+    std::size_t from_prev = in_prev ? 0 : std::min(prev_end_, text_before_max - from_here);
+    std::size_t from_older = in_prev || from_prev == prev_end_
+                                 ? std::min(older_.size(), text_before_max - from_here - from_prev)
+                                 : 0;
+    before_.assign(older_, older_.size() - from_older);
+    before_.append(prev_buf_.data() + prev_end_ - from_prev, from_prev);
+    before_.append(here + at - from_here, from_here);
+    v = before_;
+  }
+  if (start + at > v.size()) {  // not from the input's start: whole lines only
+    std::size_t nl = v.find('\n');
+    v = nl == v.npos ? std::string_view() : v.substr(nl + 1);
+  }
+  if (keep) {
+    before_.erase(0, before_.size() - v.size());
+    v = before_;
+  }
+  return v;
+}
+
 std::string_view read_scene_piece(SceneInput& in) {
   while (in.pos_ == in.end_) {
     if (in.ended()) return {};
@@ -409,6 +466,8 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   else in.number_pending_ = true;
   in.line_start_ = in.pos_;
   in.blocks_pending_ = true;
+  in.line_in_prev_ = in.before_taken_ = false;
+  in.reading_line_ = true;
   bool pieced = false;
   for (;;) {
     std::string_view piece = read_scene_piece(in);
@@ -416,6 +475,7 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
     bool line_end = piece.back() == '\n';
     if (line_end && !pieced) {
       in.line_end_ = in.pos_;
+      in.reading_line_ = false;
       line.text = piece;  // whole in the buffer: no copy
       return;
     }
@@ -423,6 +483,7 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
     pieced = true;
     if (line_end) break;
   }
+  in.reading_line_ = false;
   line.text = line.storage;
 }
 

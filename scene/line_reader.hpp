@@ -97,6 +97,13 @@ class SceneInput {
     if (blocks_pending_) settle_blocks();
     return line_blocks_;
   }
+  // The text before the line read last: its whole lines within the last
+  // text_before_max bytes of the input (all of them from the input's
+  // start), whatever the buffers. Valid until the next read. Asked for
+  // seldom, so found only then: the buffer read before stays at hand for
+  // it, swapped, not copied.
+  static constexpr std::size_t text_before_max = 1 << 10;
+  std::string_view text_before();
 
  private:
   // The line feeds and the blocks of a buffer.
@@ -115,6 +122,7 @@ class SceneInput {
   void refill();
   void settle_number();
   void settle_blocks();
+  std::string_view text_before(bool in_prev, std::size_t at, bool keep);
 
   std::unique_ptr<Converter> converter_;
   std::unique_ptr<Background> background_;
@@ -137,6 +145,17 @@ class SceneInput {
   bool number_pending_ = false, blocks_pending_ = false;
   std::size_t line_number_ = 0;
   Blocks line_blocks_;
+  // For text_before(): the buffer read before buf_, its end, and, where it
+  // is shorter than the look back, the input's last bytes before it; the
+  // input's offset of buf_[0]. The last line read started in prev_buf_
+  // (it ran on past its buffer), or its text before was taken into
+  // before_ (it ran on past two).
+  std::vector<char> prev_buf_;
+  std::size_t prev_end_ = 0;
+  std::string older_;
+  std::size_t base_ = 0;
+  bool reading_line_ = false, line_in_prev_ = false, before_taken_ = false;
+  std::string before_;
 };
 
 // Empties line and reads the next line of in into it. At the end of the

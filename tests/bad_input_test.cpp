@@ -95,7 +95,7 @@ const Row input_rows[] = {
      [](const TempDir& d) {
        return pair(d, std::string(1 << 20, '\0'), x1,
                    {counts_differ + "  has 0 tokens..\n x 1\n has 2 tokens..\n",
-                    "#if (clock < 0.5)\n#else\nx 1\n#end\n"});
+                    "#if (clock >= 0.5)\nx 1\n#end\n"});
      }},
     {"OnlyCarriageReturns",
      [](const TempDir& d) {
@@ -109,7 +109,7 @@ const Row input_rows[] = {
      [](const TempDir& d) {
        return pair(d, x1, std::string(1 << 20, '\x1a'),
                    {counts_differ + " x 1\n has 2 tokens..\n  has 0 tokens..\n",
-                    "#if (clock < 0.5)\nx 1\n#else\n#end\n"});
+                    "#if (clock < 0.5)\nx 1\n#end\n"});
      }},
     {"LineOf200MB",
      [](const TempDir& d) {
@@ -151,7 +151,7 @@ const Row input_rows[] = {
      [](const TempDir& d) {
        std::string tail, switched;
        for (int i = 0; i < 100000; ++i) tail += "y 2\n";
-       for (int i = 0; i < 100000; ++i) switched += "#if (clock < 0.5)\ny 2\n#else\n#end\n";
+       for (int i = 0; i < 100000; ++i) switched += "#if (clock < 0.5)\ny 2\n#end\n";
        return pair(d, x1 + tail, x1,
                    {counts_differ + " y 2\n has 2 tokens..\n  has 0 tokens..\n", x1 + switched});
      }},
@@ -159,7 +159,7 @@ const Row input_rows[] = {
      [](const TempDir& d) {
        std::string tail, switched;
        for (int i = 0; i < 100000; ++i) tail += "y 2\n";
-       for (int i = 0; i < 100000; ++i) switched += "#if (clock < 0.5)\n#else\ny 2\n#end\n";
+       for (int i = 0; i < 100000; ++i) switched += "#if (clock >= 0.5)\ny 2\n#end\n";
        return pair(d, x1, x1 + tail,
                    {counts_differ + "  has 0 tokens..\n y 2\n has 2 tokens..\n", x1 + switched});
      }},
@@ -228,6 +228,10 @@ TEST(ReadErrors, ReportedAndOutputKept) {
     Outcome r = run_listed(dir, row.list, row.answers);
     EXPECT_EQ(r.status, 1) << row.list;
     EXPECT_EQ(r.output, row.console) << row.list;
+    // The reason, on standard error
+    EXPECT_NE(r.errors.find("scenetween: /proc/self/mem: Input/output error\n"),
+              std::string::npos)
+        << row.list << "\n" << r.errors;
     if (!row.list.empty()) {
       EXPECT_EQ(dir.read("o.pov"), "") << row.list;
     }

@@ -1,7 +1,10 @@
 // Out of memory, end to end: the tool under an address-space limit, over a
 // range of limits, must end with status 1, whole or with its message,
 // never by a signal (an exception thrown in a destructor or a thread).
+#include <sched.h>
+
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,77 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
     EXPECT_GT(ended_whole, 0) << row.name;
     EXPECT_GT(started, 0) << row.name;
   }
+}
+
+// The CPUs this process, and so the children it starts, may run on: the
+// first one alone, or all it had.
+class CpuMask {
+ public:
+  CpuMask() {
+    if (sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all_)) {
+        if (count_++ == 0) first_ = c;
+      }
+  }
+  int count() const { return count_; }
+  void narrow() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first_, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  void widen() { sched_setaffinity(0, sizeof all_, &all_); }
+
+ private:
+  cpu_set_t all_;
+  int count_ = 0, first_ = 0;
+};
+
+// The merge workers never make a run fail that one thread ends whole:
+// under any limit at which the run on one CPU (no workers) ends whole, the
+// run on all of them ends whole too. The C library's memory pools of the
+// workers' own, 64 MiB of address space each, made a pair of 6 MB fail at
+// limits between some that worked.
+TEST(LowMemory, WorkersNeverMakeARunFail) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer needs more address space than the limits here";
+  if (testing::windows_tool()) GTEST_SKIP() << "Wine needs more address space than the limits";
+  CpuMask cpus;
+  if (cpus.count() < 3) GTEST_SKIP() << "fewer than three CPUs: no merge workers";
+  TempDir dir;
+  std::mt19937 rng(7);
+  std::string a, b;
+  auto number = [&rng] {
+    return std::to_string(rng() % 2000000) + "." + std::to_string(rng() % 1000);
+  };
+  while (a.size() < (6u << 20)) {
+    std::string line = "    <" + number() + "," + number() + ",";
+    a += line + number() + ">,\n";
+    b += line + number() + ">,\n";
+  }
+  dir.write("a.pov", a);
+  dir.write("b.pov", b);
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  Outcome whole = run_limited(dir, "", "unlimited");
+  if (whole.status == 99) GTEST_SKIP() << "no address-space limit here: " << whole.output;
+  ASSERT_TRUE(ends_with(whole.output, "Done..\n"));
+  const std::string merged = dir.read("o.pov");
+  int both = 0;
+  for (int mib = 10; mib <= 300; mib += 10) {
+    std::string limit = std::to_string(mib * 1024);
+    cpus.narrow();
+    Outcome one = run_limited(dir, "", limit);
+    cpus.widen();
+    if (!ends_with(one.output, "Done..\n")) continue;
+    ++both;
+    std::filesystem::remove(dir.file("o.pov"));
+    Outcome all = run_limited(dir, "", limit);
+    EXPECT_TRUE(ends_with(all.output, "Done..\n"))
+        << limit << " KiB: whole on one CPU, not on " << cpus.count() << ":\n"
+        << all.output.substr(all.output.size() > 300 ? all.output.size() - 300 : 0);
+    EXPECT_TRUE(dir.read("o.pov") == merged) << limit << " KiB";
+  }
+  EXPECT_GT(both, 10);
 }
 
 }  // namespace

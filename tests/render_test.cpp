@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,207 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
                            if (s.empty()) return std::string("example");
                            s.pop_back();
                            return s;
+                         });
+
+// Pairs whose rest is aligned after lines added, removed or split (the
+// token counts differ there): every frame from clock 0 to 1 parses, the
+// ends are the scenes, and at clock 0.5 a number after the edit stands
+// halfway, as in half.pov (the end scene with that number so).
+class RealignRenderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealignRenderTest, EveryFrameParsesAndANumberAfterTheEditGlides) {
+  if (!have_povray()) {
+    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+      FAIL() << "povray is not installed";
+    GTEST_SKIP() << "povray is not installed";
+  }
+  TempDir dir;
+  const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + GetParam();
+  for (const char* part : {"start.pov", "end.pov", "half.pov"})
+    std::filesystem::copy_file(from + part, dir.file(part));
+  dir.write("list.txt", "start.pov end.pov morph.pov\n");
+  Outcome morph = testing::run_tool({"list.txt"}, dir.path());
+  ASSERT_EQ(morph.status, 1);
+  ASSERT_NE(morph.output.find("Different number"), std::string::npos) << morph.output;
+
+  ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
+  ASSERT_EQ(render(dir, "half.pov", "0.5", "half.ppm"), "");
+  ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
+  for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"})
+    ASSERT_EQ(render(dir, "morph.pov", clock, std::string("morph") + clock + ".ppm"), "")
+        << "clock " << clock << "\n" << dir.read("morph.pov");
+  const std::string start = dir.read("start.ppm"), half = dir.read("half.ppm"),
+                    end = dir.read("end.ppm");
+  EXPECT_GT(compare(start, half).bytes, 0u);
+  EXPECT_GT(compare(half, end).bytes, 0u);
+  EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << dir.read("morph.pov");
+  // As at clock 1 above: a unit in the last place may move a few pixels.
+  for (const auto& [image, frame] : {std::pair{half, "morph0.5.ppm"}, std::pair{end, "morph1.ppm"}}) {
+    Difference d = compare(image, dir.read(frame));
+    EXPECT_LE(d.bytes, image.size() / 1000) << frame << "\n" << dir.read("morph.pov");
+    EXPECT_LE(d.largest, 2) << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RealignRenderTest,
+                         ::testing::Values("realign_add_", "realign_remove_", "realign_split_"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           return s.substr(8, s.size() - 9);
+                         });
+
+// The command-line form's --at, --ease and --clock, rendered: the morph
+// holds the start scene up to T0 and the end scene from T1 on, moves in
+// between as the ease shapes the local time, and follows a clock of the
+// scene's own. A morph of the default form rendered at a clock is the
+// reference: its expressions and switches are the same, so the images are
+// the same byte for byte where the clocks agree.
+class ClockRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_povray()) {
+      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+        FAIL() << "povray is not installed";
+      GTEST_SKIP() << "povray is not installed";
+    }
+    // Numbers that glide and, on the sphere's line, a colour that switches.
+    const std::string head =
+        "#version 3.7;\n#include \"colors.inc\"\n"
+        "camera { location <0, 1, -5> look_at <0, 0.5, 0> }\n"
+        "light_source { <2, 4, -3> color White }\n"
+        "plane { y, -0.2 pigment { color Gray50 } }\n";
+    dir.write("a.pov", head + "sphere { <-1.5, 0.5, 0>, 0.6 pigment { color Red } }\n"
+                              "box { <0.5, 0, -0.5>, <1.5, 1, 0.5> rotate 10*y "
+                              "pigment { color rgb <0.2, 0.8, 0.2> } }\n");
+    dir.write("b.pov", head + "sphere { <0, 1.2, 0>, 0.4 pigment { color Green } }\n"
+                              "box { <0.5, 0, -0.5>, <1.5, 1.5, 0.5> rotate 35*y "
+                              "pigment { color rgb <0.5, 0.5, 0.2> } }\n");
+    dir.write("c.pov", head + "sphere { <1.5, 0.5, 0.5>, 0.8 pigment { color Blue } }\n"
+                              "box { <-1.5, 0, -0.5>, <-0.5, 2, 0.5> rotate 60*y "
+                              "pigment { color rgb <0.8, 0.2, 0.2> } }\n");
+  }
+  // Morphs start into end with options into output; the status.
+  int morph(std::vector<std::string> options, const char* output, const char* start = "a.pov",
+            const char* end = "c.pov") {
+    options.insert(options.end(), {"-q", "-o", output, start, end});
+    return testing::run_tool(options, dir.path()).status;
+  }
+  // The image of scene at clock, rendered once.
+  std::string image(const std::string& scene, const std::string& clock) {
+    std::string name = scene + "@" + clock + ".ppm";
+    if (!std::filesystem::exists(dir.file(name))) {
+      std::string failed = render(dir, scene, clock.c_str(), name);
+      EXPECT_EQ(failed, "") << scene << " at " << clock << "\n" << dir.read(scene);
+    }
+    return dir.read(name);
+  }
+  // Whether the images of a at clock x and b at clock y are the same.
+  bool same(const std::string& a, const std::string& x, const std::string& b,
+            const std::string& y) {
+    std::string i = image(a, x), j = image(b, y);
+    return !i.empty() && compare(i, j).bytes == 0;
+  }
+  TempDir dir;
+};
+
+TEST_F(ClockRenderTest, AtAndEachEase) {
+  ASSERT_EQ(morph({}, "plain.pov"), 0);
+  // The pair must move and switch between the reference frames.
+  ASSERT_GT(compare(image("plain.pov", "0"), image("plain.pov", "0.5")).bytes, 0u);
+  ASSERT_NE(dir.read("plain.pov").find("#if (clock < 0.5)"), std::string::npos);
+  static const struct {
+    const char* ease;
+    const char* middle;  // the eased local time at clock 0.5, halfway
+  } eases[] = {{"linear", "0.5"}, {"in", "0.25"}, {"out", "0.75"}, {"in-out", "0.5"}};
+  for (const auto& e : eases) {
+    std::string out = std::string(e.ease) + ".pov";
+    ASSERT_EQ(morph({"--at=0.25,0.75", std::string("--ease=") + e.ease}, out.c_str()), 0);
+    const std::string text = dir.read(out);
+    EXPECT_EQ(text.find("*clock)"), std::string::npos) << text;
+    EXPECT_NE(text.find("#if (scenetween_clock < 0.5)"), std::string::npos) << text;
+    // before T0 and at T0 the start scene, at T1 and after it the end
+    EXPECT_TRUE(same(out, "0", "a.pov", "0")) << e.ease << " before T0";
+    EXPECT_TRUE(same(out, "0.25", "a.pov", "0")) << e.ease << " at T0";
+    EXPECT_TRUE(same(out, "0.5", "plain.pov", e.middle)) << e.ease << " halfway";
+    EXPECT_TRUE(same(out, "0.75", "plain.pov", "1")) << e.ease << " at T1";
+    EXPECT_TRUE(same(out, "1", "plain.pov", "1")) << e.ease << " after T1";
+  }
+  // T0 and T1 not exact in single precision: their frames still reach
+  // the ends exactly, not nearly. (POV-Ray's = and != allow 1e-10.)
+  ASSERT_EQ(morph({"--at=0.1,0.7"}, "inexact.pov"), 0);
+  for (const auto& [clock, local] : {std::pair{"0.1", "0"}, std::pair{"0.7", "1"}}) {
+    dir.write("exact.pov", std::string("#include \"inexact.pov\"\n#if ((scenetween_clock - ") +
+                               local + ") * 1e30 != 0) #error \"not reached\" #end\n");
+    EXPECT_EQ(render(dir, "exact.pov", clock, "exact.ppm"), "")
+        << "clock " << clock << "\n" << dir.read("inexact.pov");
+  }
+}
+
+TEST_F(ClockRenderTest, ClockOfTheScenesOwn) {
+  ASSERT_EQ(morph({}, "plain.pov"), 0);
+  ASSERT_EQ(morph({"--clock=T"}, "named.pov"), 0);
+  dir.write("shot.pov", "#declare T = clock;\n#include \"named.pov\"\n");
+  for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"})
+    EXPECT_TRUE(same("shot.pov", clock, "plain.pov", clock)) << "clock " << clock;
+}
+
+// More than two poses: a into b over the first half, b into c over the
+// second, and a shot scene that includes the half its clock is in.
+TEST_F(ClockRenderTest, ThreePoses) {
+  ASSERT_EQ(morph({"--at=0,0.5"}, "ab.pov", "a.pov", "b.pov"), 0);
+  ASSERT_EQ(morph({"--at=0.5,1"}, "bc.pov", "b.pov", "c.pov"), 0);
+  ASSERT_EQ(morph({}, "plain_ab.pov", "a.pov", "b.pov"), 0);
+  ASSERT_EQ(morph({}, "plain_bc.pov", "b.pov", "c.pov"), 0);
+  dir.write("shot.pov",
+            "#if (clock < 0.5)\n#include \"ab.pov\"\n#else\n#include \"bc.pov\"\n#end\n");
+  EXPECT_TRUE(same("shot.pov", "0", "a.pov", "0")) << "clock 0";
+  EXPECT_TRUE(same("shot.pov", "0.25", "plain_ab.pov", "0.5")) << "clock 0.25";
+  EXPECT_TRUE(same("shot.pov", "0.5", "b.pov", "0")) << "clock 0.5";
+  EXPECT_TRUE(same("shot.pov", "0.75", "plain_bc.pov", "0.5")) << "clock 0.75";
+  EXPECT_TRUE(same("shot.pov", "1", "plain_bc.pov", "1")) << "clock 1";
+  Difference d = compare(image("c.pov", "0"), image("shot.pov", "1"));
+  EXPECT_LE(d.bytes, image("c.pov", "0").size() / 1000) << "clock 1";
+  EXPECT_LE(d.largest, 2) << "clock 1";
+}
+
+// Pairs whose lists gain items (a mesh's vertices and faces, a lathe's
+// points): the count switches with its list, so every frame from clock 0
+// to 1 parses, and the ends are the scenes.
+class ListCountRenderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ListCountRenderTest, EveryFrameParses) {
+  if (!have_povray()) {
+    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+      FAIL() << "povray is not installed";
+    GTEST_SKIP() << "povray is not installed";
+  }
+  TempDir dir;
+  const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + GetParam();
+  for (const char* part : {"start.pov", "end.pov"}) std::filesystem::copy_file(from + part, dir.file(part));
+  dir.write("list.txt", "start.pov end.pov morph.pov\n");
+  Outcome morph = testing::run_tool({"list.txt"}, dir.path());
+  ASSERT_EQ(morph.status, 1);
+  ASSERT_NE(morph.errors.find("count the items of a list"), std::string::npos) << morph.errors;
+
+  ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
+  ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
+  for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"})
+    ASSERT_EQ(render(dir, "morph.pov", clock, std::string("morph") + clock + ".ppm"), "")
+        << "clock " << clock << "\n" << dir.read("morph.pov");
+  const std::string start = dir.read("start.ppm"), end = dir.read("end.ppm");
+  EXPECT_GT(compare(start, end).bytes, 0u);
+  EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << dir.read("morph.pov");
+  // As above: a unit in the last place may move a few pixels at clock 1.
+  Difference d = compare(end, dir.read("morph1.ppm"));
+  EXPECT_LE(d.bytes, end.size() / 1000) << dir.read("morph.pov");
+  EXPECT_LE(d.largest, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ListCountRenderTest,
+                         ::testing::Values("count_mesh_", "count_lathe_"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           return s.substr(6, s.size() - 7);
                          });
 
 }  // namespace

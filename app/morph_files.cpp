@@ -1,0 +1,91 @@
+#include "app/morph_files.hpp"
+
+#include <memory>
+#include <string>
+
+#include "app/platform.hpp"
+#include "app/workers.hpp"
+#include "morph/morph.hpp"
+
+namespace scenetween {
+namespace {
+
+// The summary of a run of the morph loop, for standard error.
+std::string summary(const MorphTally& t) {
+  auto n = [](std::size_t count, const char* one, const char* more) {
+    return std::to_string(count) + (count == 1 ? one : more);
+  };
+  std::string s = "scenetween: " + n(t.interpolated, " number", " numbers") + " interpolated, " +
+                  n(t.switched, " line switches", " lines switch") + " at clock 0.5, " +
+                  n(t.kept, " line", " lines") + " kept from the start scene";
+  if (t.counts_differed) {
+    s += "; the token counts differ at lines " + std::to_string(t.end.line1) + " and " +
+         std::to_string(t.end.line2);
+    if (t.added + t.removed + t.aligned > 0)
+      s += "; after them " + n(t.added, " line added", " lines added") + ", " +
+           std::to_string(t.removed) + " removed, " + n(t.aligned, " pair", " pairs") + " aligned";
+  }
+  return s + "\n";
+}
+
+}  // namespace
+
+bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
+                 const ClockText& clock) {
+  TokenList lists[2];
+  for (TokenList& l : lists) l.slots.resize(128);
+  InputSource sources[2] = {InputSource(files.inputs[0].get()),
+                            InputSource(files.inputs[1].get())};
+  // Only the start scene's blocks matter: its lines go to the output.
+  SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1], 1 << 16, false)};
+  // Files are read ahead in threads of their own, which end with the
+  // inputs here, before the files are closed. A pipe or a terminal is
+  // read in this thread: a read from it can wait for ever.
+  bool files_only = true;
+  for (int i = 0; i < 2; ++i) {
+    if (sources[i].regular()) in[i].read_in_background();
+    else files_only = false;
+  }
+  std::unique_ptr<Writer> out;
+  if (files.output) {
+    out = std::make_unique<Writer>(files.output.get());
+    out->write_in_background();
+  }
+  // Differing lines of files are merged in worker threads besides, which
+  // may read on past the line that ends the run.
+  unsigned workers =
+      files_only ? platform::workers_that_fit(merge_workers(platform::usable_cpus())) : 0;
+  // Where the lines that do not glide are, for people: on standard error.
+  const std::string noted[2] = {messages.shown(n.scenes[0]), messages.shown(n.scenes[1])};
+  Notes notes{&messages.err(), {noted[0], noted[1]}, messages.interleave(), messages.terminal()};
+  MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
+                               default_stored_line_max, workers, {}, clock);
+  bool whole = true;
+  // A read error ended the run there; what was written before stays.
+  for (int i = 0; i < 2; ++i) {
+    if (!in[i].error()) continue;
+    whole = false;
+    console.put("reading ");
+    put_name(console, n.scenes[i]);
+    console.put("..FAILED!\n");
+    messages.failed(n.scenes[i], sources[i].error());
+  }
+  if (out) {
+    bool written = out->flush();
+    out.reset();
+    if (std::fclose(files.output.release()) != 0) written = false;
+    if (!written) {
+      whole = false;
+      console.put("writing ");
+      put_name(console, n.output);
+      console.put("..FAILED!\n");
+      int error = platform::output_error();
+      if (error != 0) messages.failed(n.output, error);
+      else messages.failed(n.output, "the output could not be written whole");
+    }
+  }
+  messages.say(summary(tally));
+  return whole;
+}
+
+}  // namespace scenetween

@@ -1,0 +1,17 @@
+// The morph of the open files: the readers, the writers, the morph loop,
+// the read and write failures and the summary.
+#pragma once
+
+#include "app/files.hpp"
+#include "app/messages.hpp"
+#include "morph/clock.hpp"
+
+namespace scenetween {
+
+// Morphs the open files into the output (or only compares them), its
+// expressions and switches following clock, and reports a failed read or
+// write, then the summary; false after such a failure.
+bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
+                 const ClockText& clock = standard_clock());
+
+}  // namespace scenetween

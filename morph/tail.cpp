@@ -1,0 +1,528 @@
+// The aligned rest of both scenes: matches merged, gaps switched, and
+// stretches held where a switch cannot stand.
+#include "morph/tail.hpp"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "morph/switches.hpp"
+#include "scene/blocks.hpp"
+#include "scene/chars.hpp"
+#include "scene/tokens.hpp"
+
+namespace scenetween {
+namespace {
+
+// The first lines of a switch, and of one that holds only the end scene's
+// lines: "#if (clock < 0.5)" and "#if (clock >= 0.5)", for the clock's name.
+struct SwitchIfs {
+  explicit SwitchIfs(const ClockText& clock) : start(clock.switch_if), end(clock.switch_if) {
+    constexpr std::string_view below = " < 0.5)";
+    std::size_t at = end.rfind(below);
+    if (at != std::string::npos) end.replace(at, below.size(), " >= 0.5)");
+  }
+  std::string start, end;
+};
+
+// The block directives of a stretch of one scene: how deep they stand
+// after it, and whether one closed or parted a block opened before it.
+class Levels {
+ public:
+  void feed(std::string_view line);
+  bool balanced() const { return depth_ == 0 && !broken_; }
+  bool broken() const { return broken_; }
+
+ private:
+  long depth_ = 0;
+  bool broken_ = false;
+};
+
+void Levels::feed(std::string_view line) {
+  const char* s = line.data();
+  const std::size_t n = line.size();
+  if (!std::memchr(s, '#', n)) return;
+  static constexpr std::string_view opens[] = {"if",    "ifdef", "ifndef", "switch",
+                                               "while", "for",   "macro"};
+  static constexpr std::string_view parts[] = {"else", "elseif", "case", "range", "break"};
+  TextState state = TextState::code;
+  for (std::size_t i = 0; i < n; ++i) {
+    TextState before = state;
+    state = next_state(state, s[i]);
+    if (s[i] != '#' || !in_code(before)) continue;
+    std::size_t w = i + 1;
+    while (w < n && directive_space(s[w])) ++w;
+    std::size_t e = w;
+    while (e < n && word_char(s[e])) ++e;
+    std::string_view word(s + w, e - w);
+    if (word == "end") {
+      if (--depth_ < 0) broken_ = true;
+    } else {
+      for (std::string_view o : opens)
+        if (word == o) ++depth_;
+      for (std::string_view p : parts)
+        if (word == p && depth_ <= 0) broken_ = true;
+    }
+    i = e - 1;
+    state = TextState::code;
+  }
+}
+
+// How a gap is written.
+enum class Form : unsigned char {
+  lines,  // line by line: each pair, removed and added line a switch of its own
+  whole,  // one switch of all its lines
+  stuck,  // neither can stand here: a stretch around it must switch
+};
+
+// What a gap's lines become, line by line.
+enum class Piece : unsigned char { paired, removed, added, plain, dropped };
+
+// The pieces of a gap in order, to f(start line, end line, piece): its
+// lines with tokens paired while both scenes have some, then removed or
+// added; the end scene's lines without tokens as they stand (plain), the
+// start scene's dropped.
+template <class F>
+void for_pieces(std::span<const std::string_view> s, std::span<const std::string_view> e, F f) {
+  const std::string_view none = "";  // empty, but pointing somewhere, as a line's text does
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    for (; i < s.size() && !has_tokens(s[i]); ++i) f(s[i], none, Piece::dropped);
+    for (; j < e.size() && !has_tokens(e[j]); ++j) f(none, e[j], Piece::plain);
+    if (i == s.size() && j == e.size()) return;
+    std::string_view a = i < s.size() ? s[i++] : none;
+    std::string_view b = j < e.size() ? e[j++] : none;
+    f(a, b, a.empty() ? Piece::added : b.empty() ? Piece::removed : Piece::paired);
+  }
+}
+
+// The lines of a gap that hold tokens: paired, and left over in either.
+struct GapCount {
+  std::size_t pairs = 0, added = 0, removed = 0;
+  GapCount& operator+=(const GapCount& c) {
+    pairs += c.pairs;
+    added += c.added;
+    removed += c.removed;
+    return *this;
+  }
+  bool empty() const { return pairs + added + removed == 0; }
+};
+
+GapCount count_gap(std::span<const std::string_view> s, std::span<const std::string_view> e) {
+  std::size_t n[2] = {0, 0};
+  for (std::string_view l : s) n[0] += has_tokens(l);
+  for (std::string_view l : e) n[1] += has_tokens(l);
+  std::size_t pairs = n[0] < n[1] ? n[0] : n[1];
+  return {pairs, n[1] - pairs, n[0] - pairs};
+}
+
+// A line as a branch holds it: with a line feed.
+void put_line(std::string& text, std::string_view line) {
+  text += line;
+  if (!line.empty() && line.back() != '\n') text += '\n';
+}
+
+// A switch of a start scene's lines and an end scene's: where one side has
+// none, the switch of a removed or of added lines.
+void put_switch(std::string& text, const SwitchIfs& ifs, std::span<const std::string_view> start,
+                std::span<const std::string_view> end) {
+  auto some = [](std::span<const std::string_view> lines) {
+    for (std::string_view l : lines)
+      if (!l.empty()) return true;
+    return false;
+  };
+  bool from_start = some(start), from_end = some(end);
+  text += from_start ? ifs.start : ifs.end;
+  for (std::string_view l : start) put_line(text, l);
+  if (from_start && from_end) text += switch_else;
+  for (std::string_view l : end) put_line(text, l);
+  text += switch_end;
+}
+
+void append_count(std::string& s, std::size_t n, const char* one, const char* more) {
+  if (n == 0) return;
+  if (!s.empty() && s.back() != ' ') s += ", ";
+  s += std::to_string(n);
+  s += n == 1 ? one : more;
+}
+
+// "2 lines added, 1 line switches at clock 0.5", or, where the pairs do
+// not switch each on its own, "... 1 line replaced".
+std::string what_changed(const GapCount& c, bool switching) {
+  std::string s;
+  append_count(s, c.added, " line added", " lines added");
+  append_count(s, c.removed, " line removed", " lines removed");
+  if (switching)
+    append_count(s, c.pairs, " line switches at clock 0.5", " lines switch at clock 0.5");
+  else
+    append_count(s, c.pairs, " line replaced", " lines replaced");
+  return s;
+}
+
+// "scenetween: START:40-41: END:40-43: " for the lines from first, count
+// of them in each scene (a place between lines, where none: the number of
+// the line after it).
+std::string note_head(const Notes& notes, const std::size_t (&first)[2],
+                      const std::size_t (&count)[2]) {
+  std::string s = "scenetween: ";
+  for (int i = 0; i < 2; ++i) {
+    s += notes.names[i];
+    s += ':';
+    s += std::to_string(first[i]);
+    if (count[i] > 1) {
+      s += '-';
+      s += std::to_string(first[i] + count[i] - 1);
+    }
+    s += ": ";
+  }
+  return s;
+}
+
+class Tail {
+ public:
+  Tail(Merger& merger, const Notes& notes, const PairPlace& from, const AlignBounds& bounds)
+      : merger_(merger), notes_(notes), bounds_(bounds), ifs_(merger.clock()) {
+    now_[0] = now_[1] = from.before;
+    line_[0] = from.line1;
+    line_[1] = from.line2;
+    hold_ = free() ? Hold::none : Hold::lost;
+  }
+
+  void take(const AlignStep& step);
+  // At the end of both scenes: what is held goes out.
+  void finish();
+  // Adds the lines added, removed, aligned, switched in gaps and kept.
+  void add_to(MorphTally& t) const {
+    t.added += counts_.added;
+    t.removed += counts_.removed;
+    t.aligned += counts_.aligned;
+    t.switched += counts_.switched;
+    t.kept += counts_.kept;
+  }
+
+ private:
+  using Lines = std::span<const std::string_view>;
+  // A piece of output: a pair of matching lines, a gap or a note.
+  struct Op {
+    enum Kind : unsigned char { match, gap, note } kind;
+    std::size_t line[2];  // the numbers of its first lines
+    Blocks before;        // a match's: the start scene's blocks before it
+    Form form;            // a gap's
+    bool noted;           // a gap's: whether it has a note of its own
+    std::size_t end[2] = {0, 0};  // where its text ends in held_[0], held_[1]
+  };
+  // Whether what was written since the last point where both scenes were
+  // free is still held: none (they are free now), held, or lost (they are
+  // not free, and that point lies behind what was written).
+  enum class Hold : unsigned char { none, held, lost };
+
+  bool free() const { return now_[0].open() && now_[1].open(); }
+  // Past a step's lines.
+  void advance(const AlignStep& step) {
+    for (int s = 0; s < 2; ++s) {
+      now_[s] = step.after[s];
+      line_[s] += step.lines[s].size();
+    }
+  }
+  void match(const AlignStep& step);
+  void gap(const AlignStep& step, bool noted);
+  void note(std::string text);
+  Form form_of(const AlignStep& step) const;
+  void route(const Op& op, Lines s, Lines e);
+  void write(const Op& op, Lines s, Lines e);
+  void write_gap(const Op& op, Lines s, Lines e);
+  void keep(Op op, Lines s, Lines e);
+  void settle();
+  void release();
+  void write_stretch();
+
+  Merger& merger_;
+  const Notes& notes_;
+  AlignBounds bounds_;
+  SwitchIfs ifs_;
+  Blocks now_[2];     // open before the next line of each scene
+  Levels levels_[2];  // of what is held
+  std::size_t line_[2];  // the numbers of the next lines
+  MorphTally counts_;
+
+  Hold hold_;
+  bool widen_ = false;  // a stuck gap is held: the stretch must switch
+  std::vector<Op> ops_;
+  std::string held_[2];  // the lines of the held ops; the notes' texts in held_notes_
+  std::string held_notes_;
+  std::size_t held_lines_[2] = {0, 0};
+  std::size_t held_from_[2] = {0, 0};  // the numbers of the first lines held
+  GapCount held_gaps_;
+  std::string text_;  // a gap's text, reused
+  std::vector<std::string_view> split_[2];
+};
+
+void Tail::take(const AlignStep& step) {
+  Lines s = step.lines[0], e = step.lines[1];
+  switch (step.kind) {
+    case AlignStep::match:
+      match(step);
+      return;
+    case AlignStep::gap:
+      gap(step, true);
+      return;
+    case AlignStep::unaligned:
+      if (step.first && notes_.err) {
+        const std::size_t first[2] = {line_[0], line_[1]}, count[2] = {1, 1};
+        note(note_head(notes_, first, count) + "no alignment within " +
+             std::to_string(bounds_.edits) + " lines added or removed and a window of " +
+             std::to_string(bounds_.window_lines) + " lines: the next " +
+             std::to_string(bounds_.unaligned_lines) + " of each are paired in order\n");
+      }
+      if (s.size() == 1 && e.size() == 1 && lines_match(s[0], e[0])) match(step);
+      else gap(step, false);
+      return;
+  }
+}
+
+void Tail::match(const AlignStep& step) {
+  Op op{Op::match, {line_[0], line_[1]}, step.before[0], Form::lines, false};
+  advance(step);
+  ++counts_.aligned;
+  route(op, step.lines[0], step.lines[1]);
+}
+
+void Tail::gap(const AlignStep& step, bool noted) {
+  Op op{Op::gap, {line_[0], line_[1]}, {}, form_of(step), noted};
+  advance(step);
+  route(op, step.lines[0], step.lines[1]);
+}
+
+// A note after the notes of all that was written before it.
+void Tail::note(std::string text) {
+  if (hold_ != Hold::held) {
+    merger_.note_in_order(text);
+    return;
+  }
+  held_notes_ += text;
+  // A note's line[0] is where its text ends in held_notes_.
+  ops_.push_back({Op::note, {held_notes_.size(), 0}, {}, Form::lines, false,
+                  {held_[0].size(), held_[1].size()}});
+}
+
+// How a gap can be written where the scenes stand.
+Form Tail::form_of(const AlignStep& step) const {
+  Lines s = step.lines[0], e = step.lines[1];
+  BlockState sim[2] = {BlockState(step.before[0]), BlockState(step.before[1])};
+  bool fits = true;
+  for_pieces(s, e, [&](std::string_view a, std::string_view b, Piece p) {
+    if (p == Piece::paired || p == Piece::removed || p == Piece::added)
+      fits = fits && sim[0].open() && sim[1].open() && switch_allowed(sim[0].blocks(), a, b);
+    sim[0].feed(a);
+    sim[1].feed(b);
+  });
+  if (fits) return Form::lines;
+  if (!step.before[0].open() || !step.before[1].open()) return Form::stuck;
+  Levels levels[2];
+  for (std::string_view l : s) levels[0].feed(l);
+  for (std::string_view l : e) levels[1].feed(l);
+  bool whole = step.after[0].open() && step.after[1].open() && levels[0].balanced() &&
+               levels[1].balanced();
+  return whole ? Form::whole : Form::stuck;
+}
+
+// Writes op, or holds it where a stretch around it may yet have to switch.
+void Tail::route(const Op& op, Lines s, Lines e) {
+  bool stuck = op.kind == Op::gap && op.form == Form::stuck;
+  switch (hold_) {
+    case Hold::none:
+      if (!stuck && free()) {
+        write(op, s, e);
+        return;
+      }
+      hold_ = Hold::held;
+      held_from_[0] = op.line[0];
+      held_from_[1] = op.line[1];
+      levels_[0] = levels_[1] = Levels();
+      [[fallthrough]];
+    case Hold::held:
+      widen_ = widen_ || stuck;
+      keep(op, s, e);
+      settle();
+      return;
+    case Hold::lost:
+      write(op, s, e);
+      if (free()) hold_ = Hold::none;
+      return;
+  }
+}
+
+void Tail::write(const Op& op, Lines s, Lines e) {
+  if (op.kind == Op::match) {
+    if (s[0] == e[0]) merger_.text(s[0]);
+    else merger_.pair(s[0], e[0], {op.before, op.line[0], op.line[1]});
+  } else {
+    write_gap(op, s, e);
+  }
+}
+
+void Tail::write_gap(const Op& op, Lines s, Lines e) {
+  GapCount c = count_gap(s, e);
+  text_.clear();
+  const std::size_t count[2] = {s.size(), e.size()};
+  if (c.empty()) {  // lines without tokens only: the end scene's stand
+    for (std::string_view l : e) put_line(text_, l);
+    merger_.text(text_);
+    return;
+  }
+  if (op.form == Form::stuck) {
+    // No stretch around it can switch: the start scene's lines stand.
+    for (std::string_view l : s) put_line(text_, l);
+    merger_.text(text_);
+    counts_.kept += c.pairs + c.removed + c.added;
+    if (notes_.err)
+      merger_.note_in_order(note_head(notes_, op.line, count) + what_changed(c, false) +
+                            "; no directive can stand there, and no stretch around it within "
+                            "the window: the start scene's lines stand\n");
+    return;
+  }
+  if (op.form == Form::whole) {
+    put_switch(text_, ifs_, s, e);
+  } else {
+    for_pieces(s, e, [this](std::string_view a, std::string_view b, Piece p) {
+      switch (p) {
+        case Piece::paired:
+        case Piece::removed:
+        case Piece::added: {
+          const std::string_view start[1] = {a}, end[1] = {b};
+          put_switch(text_, ifs_, start, end);
+          break;
+        }
+        case Piece::plain: put_line(text_, b); break;
+        case Piece::dropped: break;
+      }
+    });
+  }
+  merger_.text(text_);
+  counts_.switched += c.pairs;
+  counts_.added += c.added;
+  counts_.removed += c.removed;
+  if (op.noted && notes_.err)
+    merger_.note_in_order(note_head(notes_, op.line, count) + what_changed(c, true) +
+                          (op.form == Form::whole ? ", as one switch\n" : "\n"));
+}
+
+void Tail::keep(Op op, Lines s, Lines e) {
+  const Lines lines[2] = {s, e};
+  for (int i = 0; i < 2; ++i) {
+    for (std::string_view l : lines[i]) {
+      held_[i] += l;
+      levels_[i].feed(l);
+    }
+    held_lines_[i] += lines[i].size();
+    op.end[i] = held_[i].size();
+  }
+  if (op.kind == Op::gap) held_gaps_ += count_gap(s, e);
+  ops_.push_back(op);
+}
+
+// After an op is held: where both scenes are free again, what is held goes
+// out, as it is or, with a stuck gap in it, as one switch once the block
+// directives balance; past the window's bounds, or where they cannot
+// balance, it goes out as it is.
+void Tail::settle() {
+  bool past = false;
+  for (int i = 0; i < 2; ++i)
+    past = past || held_lines_[i] > bounds_.window_lines || held_[i].size() > bounds_.window_bytes;
+  if (past || (widen_ && (levels_[0].broken() || levels_[1].broken()))) {
+    release();
+    return;
+  }
+  if (!free()) return;
+  if (!widen_) release();
+  else if (levels_[0].balanced() && levels_[1].balanced()) write_stretch();
+}
+
+void Tail::finish() {
+  if (hold_ != Hold::held) return;
+  if (widen_ && levels_[0].balanced() && levels_[1].balanced()) write_stretch();
+  else release();
+}
+
+// Writes the held ops as they are, a stuck gap as the start's lines.
+void Tail::release() {
+  std::size_t from[2] = {0, 0};
+  std::size_t note_from = 0;
+  for (const Op& op : ops_) {
+    if (op.kind == Op::note) {
+      merger_.note_in_order(std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
+      note_from = op.line[0];
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      split_[i].clear();
+      std::string_view t = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
+      while (!t.empty()) {
+        std::size_t n = t.find('\n');
+        n = n == t.npos ? t.size() : n + 1;
+        split_[i].push_back(t.substr(0, n));
+        t.remove_prefix(n);
+      }
+      from[i] = op.end[i];
+    }
+    write(op, split_[0], split_[1]);
+  }
+  ops_.clear();
+  for (int i = 0; i < 2; ++i) {
+    held_[i].clear();
+    held_lines_[i] = 0;
+  }
+  held_notes_.clear();
+  held_gaps_ = {};
+  widen_ = false;
+  hold_ = free() ? Hold::none : Hold::lost;
+}
+
+// Writes what is held as one switch of both scenes' lines.
+void Tail::write_stretch() {
+  std::size_t note_from = 0;
+  for (const Op& op : ops_) {
+    if (op.kind != Op::note) continue;
+    merger_.note_in_order(std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
+    note_from = op.line[0];
+  }
+  text_.clear();
+  const std::string_view start[1] = {held_[0]}, end[1] = {held_[1]};
+  put_switch(text_, ifs_, start, end);
+  merger_.text(text_);
+  counts_.switched += held_gaps_.pairs;
+  counts_.added += held_gaps_.added;
+  counts_.removed += held_gaps_.removed;
+  if (notes_.err)
+    merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
+                          what_changed(held_gaps_, false) +
+                          "; no directive can stand there, so the stretch around it switches "
+                          "whole at clock 0.5\n");
+  ops_.clear();
+  for (int i = 0; i < 2; ++i) {
+    held_[i].clear();
+    held_lines_[i] = 0;
+  }
+  held_notes_.clear();
+  held_gaps_ = {};
+  widen_ = false;
+  hold_ = free() ? Hold::none : Hold::lost;
+}
+
+}  // namespace
+
+MorphTally write_tail(Merger& merger, LineSource& start, LineSource& end, const PairPlace& from,
+                      const Notes& notes, const AlignBounds& bounds) {
+  Aligner aligner(start, end, bounds);
+  Tail tail(merger, notes, from, bounds);
+  AlignStep step;
+  while (aligner.next(step)) tail.take(step);
+  // After a read error nothing more of the rest is written.
+  if (!aligner.failed()) tail.finish();
+  merger.finish();
+  MorphTally t = merger.tally();
+  tail.add_to(t);
+  return t;
+}
+
+}  // namespace scenetween

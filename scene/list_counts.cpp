@@ -1,0 +1,218 @@
+#include "scene/list_counts.hpp"
+
+namespace scenetween {
+namespace {
+
+// Type words of at most this many stand before a count, and a height of at
+// most this many tokens.
+constexpr unsigned types_max = 3;
+constexpr unsigned height_max = 5;
+
+// The sweep and spline types that may stand between a keyword's '{' and
+// its count (prism's before its heights).
+bool type_word(std::string_view w) {
+  static constexpr std::string_view words[] = {"linear_spline", "quadratic_spline", "cubic_spline",
+                                               "bezier_spline", "b_spline",         "linear_sweep",
+                                               "conic_sweep"};
+  for (std::string_view t : words)
+    if (w == t) return true;
+  return false;
+}
+
+bool type_token(const Token& t) { return t.cls == Word && type_word(t.text); }
+
+// A '{' or a ',' on its own: a run of them is one token, and no count's.
+bool lone_brace(const Token& t) { return t.cls == OpenBrace && t.text.size() == 1; }
+bool lone_comma(const Token& t) { return t.cls == Comma && t.text.size() == 1; }
+
+// The keywords whose count is the first number after their '{' (and, for
+// lathe and sphere_sweep, their spline type).
+bool list_word(std::string_view w) {
+  static constexpr std::string_view words[] = {
+      "lathe",          "sor",        "polygon",      "sphere_sweep", "vertex_vectors",
+      "normal_vectors", "uv_vectors", "texture_list", "face_indices", "normal_indices",
+      "uv_indices"};
+  for (std::string_view k : words)
+    if (w == k) return true;
+  return false;
+}
+
+bool typed_list_word(std::string_view w) { return w == "lathe" || w == "sphere_sweep"; }
+
+// The bytes of a prism's height as the look back takes it: a plain
+// expression of numbers, names, '+', '*', '/' and round brackets.
+bool height_char(char c) {
+  return word_char(c) || classify_char(c) == Number || c == '+' || c == '*' || c == '/' ||
+         c == '(' || c == ')';
+}
+
+// What the first byte of a line that is no blank tells of whether the line
+// may start within a count's words: it cannot, it can, or the bytes after
+// it tell.
+enum Start : unsigned char { blank, cannot, can, further };
+
+// For the scans of bytes, one load a byte: a height's bytes, the blanks
+// between its tokens, and the start of a line. Made from the class table,
+// which is constant, before main.
+struct HeightBytes {
+  bool height[256];
+  bool spread[256];  // height or blank
+  Start start[256];
+  HeightBytes() : height(), spread(), start() {
+    for (int b = 0; b < 256; ++b) {
+      char c = static_cast<char>(b);
+      height[b] = height_char(c);
+      spread[b] = height_char(c) || token_space(c);
+      // The count itself, a '{' or a ',' before it, or a type word or a
+      // height, which the bytes after tell.
+      start[b] = token_space(c)                                       ? blank
+                 : classify_char(c) == Number || c == '{' || c == ',' ? can
+                 : height[b]                                          ? further
+                                                                      : cannot;
+    }
+  }
+};
+const HeightBytes height_bytes;
+
+bool height_byte(char c) { return height_bytes.height[static_cast<unsigned char>(c)]; }
+bool in_height(char c) { return height_bytes.spread[static_cast<unsigned char>(c)]; }
+
+bool height_token(const Token& t) {
+  if (t.cls == Word && type_word(t.text)) return false;
+  if (t.cls != Number && t.cls != Word && t.cls != Other && t.cls != OpenParen &&
+      t.cls != CloseParen)
+    return false;
+  for (char c : t.text)
+    if (!height_byte(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+CountMatch::Verdict CountMatch::step(const Token& t) {
+  switch (state_) {
+    case start:
+      if (lone_brace(t)) {
+        state_ = brace;
+        return more;
+      }
+      if (lone_comma(t)) {
+        state_ = height2;
+        return more;
+      }
+      if (!type_token(t)) return no;
+      state_ = types;
+      seen_ = 1;
+      return more;
+    case types:
+    case prism_types:
+      if (type_token(t)) return ++seen_ <= types_max ? more : no;
+      if (!lone_brace(t)) return no;
+      state_ = state_ == types ? typed_brace : prism_brace;
+      return more;
+    case brace:
+      return t.cls == Word && list_word(t.text) ? yes : no;
+    case typed_brace:
+      return t.cls == Word && typed_list_word(t.text) ? yes : no;
+    case prism_brace:
+      return t.cls == Word && t.text == "prism" ? yes : no;
+    case height2:
+      if (lone_comma(t)) {
+        if (seen_ == 0) return no;
+        state_ = height1;
+        seen_ = 0;
+        return more;
+      }
+      break;
+    case height1:
+      if (seen_ > 0 && lone_brace(t)) {
+        state_ = prism_brace;
+        return more;
+      }
+      if (seen_ > 0 && type_token(t)) {
+        state_ = prism_types;
+        seen_ = 1;
+        return more;
+      }
+      break;
+  }
+  return height_token(t) && ++seen_ <= height_max ? more : no;
+}
+
+bool count_before(CountMatch m, const ListContext& lists) {
+  if (lists.unknown) return true;
+  for (int i = 0; i < 2; ++i) {
+    std::string_view text = lists.inputs[i] ? lists.inputs[i]->text_before() : lists.before[i];
+    CountMatch side = m;
+    // Line by line from the last, each line's tokens from its last.
+    while (!text.empty()) {
+      std::string_view rest = text.substr(0, text.size() - (text.back() == '\n'));
+      std::size_t nl = rest.rfind('\n');
+      std::size_t from = nl == rest.npos ? 0 : nl + 1;
+      std::string_view line = text.substr(from);
+      text = text.substr(0, from);
+      constexpr std::size_t ring = count_tokens_max;
+      Token last[ring];
+      std::size_t n = 0;
+      TokenCursor cursor(line);
+      for (Token t; cursor.next(t);) last[n++ % ring] = t;
+      CountMatch::Verdict v = CountMatch::more;
+      for (std::size_t k = 0; k < n && k < ring && v == CountMatch::more; ++k)
+        v = side.step(last[(n - 1 - k) % ring]);
+      if (v == CountMatch::yes) return true;
+      if (v == CountMatch::no || n > ring) break;  // a count decides within the ring
+    }
+  }
+  return false;
+}
+
+// count_may_look_back from byte i on, the bytes before it spaces.
+bool count_may_look_back_after(std::string_view line, std::size_t i) {
+  const std::size_t n = line.size();
+  Start k;
+  do {
+    if (i == n) return false;
+    k = height_bytes.start[static_cast<unsigned char>(line[i++])];
+  } while (k == blank);
+  if (k != further) return k == can;  // most lines: a '<', a '}', a '#' ...
+  std::size_t w = --i;
+  while (w < n && name_char(line[w])) ++w;
+  if (w > i && type_word(line.substr(i, w - i))) return true;
+  // A height's bytes up to a comma.
+  for (; i < n; ++i) {
+    char c = line[i];
+    if (c == ',') return true;
+    if (!in_height(c)) return false;
+  }
+  return false;
+}
+
+bool may_be_list_count(std::string_view line, std::size_t at) {
+  const char* s = line.data();
+  std::size_t q = at;
+  while (q > 0 && token_space(s[q - 1])) --q;
+  if (q == 0 || s[q - 1] == '{') return true;
+  if (name_char(s[q - 1])) {
+    std::size_t w = q;
+    while (w > 0 && name_char(s[w - 1])) --w;
+    return type_word(line.substr(w, q - w));
+  }
+  // prism: ", height, height," before the count, and the heights' start
+  // at a '{' or the line's.
+  if (s[q - 1] != ',') return false;
+  --q;
+  for (int heights = 0; heights < 2; ++heights) {
+    bool any = false;
+    while (q > 0 && in_height(s[q - 1])) {
+      any |= height_byte(s[q - 1]);
+      --q;
+    }
+    if (q == 0) return true;
+    if (heights == 1) return s[q - 1] == '{';
+    if (!any || s[q - 1] != ',') return false;
+    --q;
+  }
+  return false;
+}
+
+}  // namespace scenetween

@@ -1,0 +1,112 @@
+// The numbers that say how many items of a list follow: the first number
+// in lathe (after its spline type), sor, polygon and sphere_sweep (after
+// its spline type), the third in prism (after its sweep and spline types
+// and its two heights), and the first in mesh2's vertex_vectors,
+// normal_vectors, uv_vectors, texture_list, face_indices, normal_indices
+// and uv_indices. Such a count cannot glide while its list switches: at
+// every clock the list must be as long as the count says.
+//
+// A count is told from the tokens before it, back to the keyword, which
+// may stand lines before it (vertex_vectors { / 1234, / <...>). The walk of
+// a pair looks back only from a differing number, over its own line and,
+// where that line starts within a count's words, over the text of each
+// scene before the line (whole lines, as much as the reader still holds:
+// SceneInput::text_before()).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "scene/bytes.hpp"
+#include "scene/chars.hpp"
+#include "scene/tokens.hpp"
+
+namespace scenetween {
+
+// The text of both scenes before a pair of lines, for the look back: as
+// given (empty where no look back can be needed, count_may_look_back), or
+// asked of the inputs that have just read the lines, only where needed.
+// Where the text before is not at hand (unknown), a number whose line
+// starts within what may be a count's words is taken for a count: it
+// switches rather than glide.
+struct ListContext {
+  std::string_view before[2];
+  SceneInput* inputs[2] = {};
+  bool unknown = false;
+};
+
+// Steps back from a number, token by token, over what may stand before a
+// count: the keyword, '{', the type words, and for prism the two heights
+// (each up to five tokens of a plain expression) and their commas.
+class CountMatch {
+ public:
+  enum Verdict : unsigned char { no, yes, more };
+  // Takes the token before the ones taken so far.
+  Verdict step(const Token& t);
+
+ private:
+  enum State : unsigned char {
+    start,        // right before the number
+    types,        // after type words (lathe, sphere_sweep)
+    brace,        // after '{'
+    typed_brace,  // after '{' and type words
+    height2,      // prism: after the comma before the count
+    height1,      // prism: after the comma between the heights
+    prism_types,  // prism: before the heights, after type words
+    prism_brace,  // prism: after its '{'
+  };
+  State state_ = start;
+  unsigned seen_ = 0;  // tokens of the height, or type words, taken in this state
+};
+
+// Whether the Number at p of a line's tokens t (the stored tokens or a
+// long line's, which keep the last few) is a list's count; where its line
+// starts within a count's words, the text before it in either scene tells.
+// At most count_tokens_max tokens back from p are read.
+inline constexpr std::size_t count_tokens_max = 20;
+bool count_before(CountMatch m, const ListContext& lists);
+template <class Tokens>
+bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
+  CountMatch m;
+  for (std::size_t q = p; q-- > 0;) {
+    CountMatch::Verdict v = m.step(t[q]);
+    if (v != CountMatch::more) return v == CountMatch::yes;
+  }
+  return count_before(m, lists);
+}
+
+// Whether the tokens of line may start within a count's words, so that
+// the text before it is needed to tell a count on it: a quick test of its
+// first bytes, never false where is_list_count would look back. Asked of
+// every differing pair: most lines open, after an indent of spaces, with a
+// '<', a '}' or a '#', which no count's words begin with.
+bool count_may_look_back_after(std::string_view line, std::size_t i);
+inline bool count_may_look_back(std::string_view line) {
+  std::size_t i = 0;
+  if (line.size() >= 8) {
+    std::uint64_t x = bytes::load8(line.data()) ^ (' ' * bytes::ones);
+    if (x == 0) {
+      i = 8;
+    } else {
+      i = static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
+      char c = line[i];
+      if (c == '<' || c == '}' || c == '#') return false;
+    }
+  }
+  return count_may_look_back_after(line, i);
+}
+
+// Whether any number of line may be a list's count: whether it may start
+// within a count's words (count_may_look_back) or holds a '{'. The quick
+// test of a line before may_be_list_count for each of its numbers.
+inline bool may_hold_list_count(std::string_view line) {
+  return count_may_look_back(line) || line.find('{') != line.npos;
+}
+
+// Whether the number that starts at at in line may be a list's count, from
+// the bytes before it: never false where is_list_count could say yes. For
+// the quick path, which leaves such a number to the walk.
+bool may_be_list_count(std::string_view line, std::size_t at);
+
+}  // namespace scenetween

@@ -1,0 +1,8 @@
+// The end scene of realign_remove_ with the moving number halfway: what the morph shows at clock 0.5.
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+camera { location <0, 1.5, -5> look_at <0, 1, 0> }
+light_source { <-2, 4, -3> color rgb <1, 1, 1> }
+plane { y, 0 pigment { color rgb <0.8, 0.8, 0.8> } }
+box { <-2, 0, 1>, <-1, 1, 2> pigment { color rgb <0.2, 0.2, 1> } }
+sphere { <0, 1, 0>, 0.5 pigment { color rgb <1, 0.2, 0.2> } }

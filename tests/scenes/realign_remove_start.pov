@@ -1,0 +1,13 @@
+// A torus, a box and a ball; the end scene removes the torus, and the ball moves.
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+camera { location <0, 1.5, -5> look_at <0, 1, 0> }
+light_source { <-2, 4, -3> color rgb <1, 1, 1> }
+plane { y, 0 pigment { color rgb <0.8, 0.8, 0.8> } }
+torus { 0.6, 0.2
+  rotate <90, 0, 0>
+  translate <1.5, 1, 1>
+  pigment { color rgb <0.9, 0.7, 0.1> }
+}
+box { <-2, 0, 1>, <-1, 1, 2> pigment { color rgb <0.2, 0.2, 1> } }
+sphere { <-1, 1, 0>, 0.5 pigment { color rgb <1, 0.2, 0.2> } }

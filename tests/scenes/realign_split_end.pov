@@ -1,0 +1,10 @@
+// A box, a ball and a post; the end scene splits the box over two lines and joins the ball's, and the post moves.
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+camera { location <0, 1.5, -5> look_at <0, 1, 0> }
+light_source { <-2, 4, -3> color rgb <1, 1, 1> }
+plane { y, 0 pigment { color rgb <0.8, 0.8, 0.8> } }
+box { <-2, 0, 1>, <-1, 1, 2>
+  pigment { color rgb <0.2, 0.2, 1> } }
+sphere { <-1, 1, 0>, 0.5 pigment { color rgb <1, 0.2, 0.2> } finish { phong 0.9 } }
+cylinder { <2, 0, 1>, <2, 1.5, 1>, 0.3 pigment { color rgb <0.3, 0.8, 0.3> } }
