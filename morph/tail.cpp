@@ -235,6 +235,7 @@ class Tail {
   void settle();
   void release();
   void write_stretch();
+  void drop_held();
 
   Merger& merger_;
   const Notes& notes_;
@@ -467,6 +468,11 @@ void Tail::release() {
     }
     write(op, split_[0], split_[1]);
   }
+  drop_held();
+}
+
+// Forgets what was held, once it is written.
+void Tail::drop_held() {
   ops_.clear();
   for (int i = 0; i < 2; ++i) {
     held_[i].clear();
@@ -498,15 +504,7 @@ void Tail::write_stretch() {
                           what_changed(held_gaps_, false) +
                           "; no directive can stand there, so the stretch around it switches "
                           "whole at clock 0.5\n");
-  ops_.clear();
-  for (int i = 0; i < 2; ++i) {
-    held_[i].clear();
-    held_lines_[i] = 0;
-  }
-  held_notes_.clear();
-  held_gaps_ = {};
-  widen_ = false;
-  hold_ = free() ? Hold::none : Hold::lost;
+  drop_held();
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ const std::string counts_differ = "Different number of tokens in (next significa
 // What a row expects after the opening reports; unchecked when empty.
 struct Expected {
   std::string console;
-  std::string output;  // o.pov
+  std::string output;  // o.pov; where not checked whole, what it begins with
   bool checked = true;
 };
 
@@ -90,6 +90,21 @@ const Row input_rows[] = {
     {"RandomBinary",
      [](const TempDir& d) {
        return pair(d, random_bytes(1 << 20, 1), random_bytes(1 << 20, 2), {"", "", false});
+     }},
+    // Random bytes but those text mode reads otherwise (NUL, CR, 0x1A), the
+    // same in both scenes for their first half: those lines are copied as
+    // they stand, up to the line where the scenes part.
+    {"RandomBinaryHalfEqual",
+     [](const TempDir& d) {
+       auto plain = [](std::string t) {
+         for (char& c : t)
+           if (c == '\0' || c == '\r' || c == '\x1a') c = 'x';
+         return t;
+       };
+       std::string same = plain(random_bytes(1 << 19, 3));
+       std::string equal_lines = same.substr(0, same.rfind('\n') + 1);
+       return pair(d, same + plain(random_bytes(1 << 19, 4)), same + plain(random_bytes(1 << 19, 5)),
+                   {"", equal_lines, false});
      }},
     {"OnlyNul",
      [](const TempDir& d) {
@@ -183,6 +198,10 @@ TEST_P(BadInput, ReportedAndInputsKept) {
   if (row.checked) {
     EXPECT_TRUE(r.output == opened + row.console + "Done..\n") << r.output.substr(0, 2000);
     EXPECT_TRUE(dir.read("o.pov") == testing::tool_lines(row.output));
+  }
+  if (!row.checked && !row.output.empty()) {
+    const std::string out = dir.read("o.pov"), start = testing::tool_lines(row.output);
+    EXPECT_TRUE(out.compare(0, start.size(), start) == 0) << "the equal lines are not copied";
   }
   EXPECT_EQ(checksum(dir.file("a.pov")), a);
   EXPECT_EQ(checksum(dir.file("b.pov")), b);

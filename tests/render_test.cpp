@@ -21,6 +21,17 @@ bool have_povray() {
   return std::system("povray --version >/dev/null 2>&1") == 0;
 }
 
+// Ends the test without povray: a skip, or in CI, which installs it, a
+// failure.
+#define SCENETWEEN_NEED_POVRAY()                                                  \
+  do {                                                                            \
+    if (!have_povray()) {                                                         \
+      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")    \
+        FAIL() << "povray is not installed";                                      \
+      GTEST_SKIP() << "povray is not installed";                                  \
+    }                                                                             \
+  } while (false)
+
 // Renders scene in dir at the given clock into image (PPM), small, without
 // antialiasing, display or pause. Returns the renderer's messages on failure.
 std::string render(const TempDir& dir, const std::string& scene, const char* clock,
@@ -100,11 +111,7 @@ struct Pair {
 class RenderTest : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
-  if (!have_povray()) {
-    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-      FAIL() << "povray is not installed";
-    GTEST_SKIP() << "povray is not installed";
-  }
+  SCENETWEEN_NEED_POVRAY();
   TempDir dir;
   const Pair pair = GetParam();
   const std::string from = std::string(SOURCE_DIR) + "/" + pair.prefix;
@@ -170,11 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
 class RealignRenderTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealignRenderTest, EveryFrameParsesAndANumberAfterTheEditGlides) {
-  if (!have_povray()) {
-    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-      FAIL() << "povray is not installed";
-    GTEST_SKIP() << "povray is not installed";
-  }
+  SCENETWEEN_NEED_POVRAY();
   TempDir dir;
   const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + GetParam();
   for (const char* part : {"start.pov", "end.pov", "half.pov"})
@@ -219,11 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RealignRenderTest,
 class ClockRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_povray()) {
-      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-        FAIL() << "povray is not installed";
-      GTEST_SKIP() << "povray is not installed";
-    }
+    SCENETWEEN_NEED_POVRAY();
     // Numbers that glide and, on the sphere's line, a colour that switches.
     const std::string head =
         "#version 3.7;\n#include \"colors.inc\"\n"
@@ -330,11 +329,7 @@ TEST_F(ClockRenderTest, ThreePoses) {
 class ListCountRenderTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ListCountRenderTest, EveryFrameParses) {
-  if (!have_povray()) {
-    if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-      FAIL() << "povray is not installed";
-    GTEST_SKIP() << "povray is not installed";
-  }
+  SCENETWEEN_NEED_POVRAY();
   TempDir dir;
   const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + GetParam();
   for (const char* part : {"start.pov", "end.pov"}) std::filesystem::copy_file(from + part, dir.file(part));
