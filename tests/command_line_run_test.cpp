@@ -282,7 +282,10 @@ TEST_F(CommandLineRunTest, TheClockOptionsChangeOnlyTheClock) {
     std::size_t mark = base.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     const std::string before = base.substr(mark, at - mark);
     auto comment = [&before](std::size_t line) {
-      return before[line] == '\n' || before.compare(line, 2, "//") == 0;
+      // a blank line ends in LF, or CR LF where the output is in Windows's
+      // text mode
+      return before[line] == '\n' || before.compare(line, 2, "\r\n") == 0 ||
+             before.compare(line, 2, "//") == 0;
     };
     std::size_t last = 0;  // the last line before the declaration
     bool comments = true;  // the lines before it
