@@ -450,8 +450,8 @@ TEST_F(RunTest, NotesSayWhere) {
       "scenetween: a.pov:3: b.pov:2: T_Wood1 and T_Wood10 are not numbers; the line switches at "
       "clock 0.5\n"
       "scenetween: a.pov:4: b.pov:3: On and Off are not numbers; no switch can stand here (a "
-      "block directive, or inside brackets or an array across lines), so the start scene's "
-      "line is kept\n"
+      "block directive, or inside brackets, an array or a comment across lines), so the start "
+      "scene's line is kept\n"
       "scenetween: a.pov:5: b.pov:4: 10 tokens against 8";
   const std::string console =
       "1.000000 -> 2.000000 ..\nCANT INTERPOLATE NON NUMERICS..\n"

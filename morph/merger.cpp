@@ -124,8 +124,8 @@ void append_note(std::string& s, const Notes& notes, const PairPlace& place, con
     s += whole;
     s += " at clock 0.5\n";
   } else {
-    s += "; no switch can stand here (a block directive, or inside brackets or an array across "
-         "lines), so the start scene's line is kept";
+    s += "; no switch can stand here (a block directive, or inside brackets, an array or a "
+         "comment across lines), so the start scene's line is kept";
     s += whole;
     s += "\n";
   }

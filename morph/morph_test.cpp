@@ -319,6 +319,18 @@ TEST(Morph, Switches) {
       // in the arguments of a macro call that spans lines, and on its first line
       {"object { F(1, Red,\n  Red, 2) }\nc Red\n", "object { F(1, Blue,\n  Blue, 2) }\nc Blue\n",
        "object{F(1,Red,\nRed,2)}\n" + sw + "c Red\n#else\nc Blue\n#end\n", cant + cant + cant},
+      // inside a /* */ comment across lines, on the line that opens it and
+      // the one that closes it; after it, the line switches
+      {"/* notes\n  color Red\n*/\nc Red\n", "/* notes\n  color Blue\n*/\nc Blue\n",
+       "/* notes\ncolor Red\n*/\n" + sw + "c Red\n#else\nc Blue\n#end\n", cant + cant},
+      {"c Red /* a\n b */\n", "c Blue /* a\n b */\n", "c Red /* a\n b */\n",
+       "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 8=42\n" + cant},
+      {"/* a\n b */ c Red\n", "/* a\n b */ c Blue\n", "/* a\nb */ c Red\n",
+       "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 3=42\n" + cant},
+      // nested: the first '*/' closes the inner one only
+      {"/* a /* b */\n c Red */ d Red\ne Red\n", "/* a /* b */\n c Blue */ d Blue\ne Blue\n",
+       "/* a /* b */\nc Red */ d Red\n" + sw + "e Red\n#else\ne Blue\n#end\n",
+       "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 8=42\n" + cant + cant},
       // a count mismatch: the pair switches, the next pairs match and glide
       {"x 1\npigment { color White }\nsphere { 0, 1 }\nbox { 1 }\n",
        "x 2\npigment { color Gray20 }\nsphere { 0, 2 }\nbox { 1 }\n",

@@ -13,17 +13,22 @@ namespace scenetween {
 namespace {
 
 #if defined(SCENETWEEN_AVX2)
-// For find_paren_or_y on the processors that have AVX2 (most x86-64 since
-// 2013): passes over text without a '(' or a 'y' 64 bytes a step, 32 a
-// compare, and returns where the rest begins: the start scene is passed
-// through whole.
+// For find_paren_y_or_slash on the processors that have AVX2 (most x86-64
+// since 2013): passes over text without a '(', a 'y' or a '/' 64 bytes a
+// step and returns where the rest begins: the start scene is passed through
+// whole. A byte is looked up by its low four bits in a table holding, for
+// each, the one byte sought that has them ('(' 0x28, 'y' 0x79, '/' 0x2F;
+// 0xFF, sought under none, for the rest), and is a hit where it equals its
+// entry; a byte with the high bit looks up 0, which it never equals.
 __attribute__((target("avx2"))) const char* skip_avx2(const char* p, const char* end) {
-  const __m256i paren = _mm256_set1_epi8('('), y = _mm256_set1_epi8('y');
+  const __m256i table = _mm256_setr_epi8(
+      -1, -1, -1, -1, -1, -1, -1, -1, '(', 'y', -1, -1, -1, -1, -1, '/',  //
+      -1, -1, -1, -1, -1, -1, -1, -1, '(', 'y', -1, -1, -1, -1, -1, '/');
   for (; end - p >= 64; p += 64) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, paren), _mm256_cmpeq_epi8(a, y)),
-                                   _mm256_or_si256(_mm256_cmpeq_epi8(b, paren), _mm256_cmpeq_epi8(b, y)));
+    __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, a), a),
+                                   _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, b), b));
     if (!_mm256_testz_si256(hits, hits)) break;  // in these 64 bytes
   }
   return p;
@@ -37,28 +42,29 @@ bool have_avx2() {
 
 }  // namespace
 
-const char* find_paren_or_y(const char* p, const char* end) {
+const char* find_paren_y_or_slash(const char* p, const char* end) {
 #if defined(SCENETWEEN_AVX2)
   static const bool avx2 = have_avx2();
   if (avx2) p = skip_avx2(p, end);
 #endif
 #if defined(__SSE2__)
-  const __m128i paren = _mm_set1_epi8('('), y = _mm_set1_epi8('y');
+  const __m128i paren = _mm_set1_epi8('('), y = _mm_set1_epi8('y'), slash = _mm_set1_epi8('/');
+  auto hits_in = [&](__m128i x) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, paren), _mm_cmpeq_epi8(x, y)),
+                        _mm_cmpeq_epi8(x, slash));
+  };
   for (; end - p >= 32; p += 32) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, paren), _mm_cmpeq_epi8(a, y)),
-                                _mm_or_si128(_mm_cmpeq_epi8(b, paren), _mm_cmpeq_epi8(b, y)));
-    if (_mm_movemask_epi8(hits) != 0) break;  // in these 32 bytes
+    if (_mm_movemask_epi8(_mm_or_si128(hits_in(a), hits_in(b))) != 0) break;  // in these 32 bytes
   }
   for (; end - p >= 16; p += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, paren), _mm_cmpeq_epi8(x, y)));
+    int hits = _mm_movemask_epi8(hits_in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
   }
 #endif
   for (; p < end; ++p)
-    if (*p == '(' || *p == 'y') return p;
+    if (*p == '(' || *p == 'y' || *p == '/') return p;
   return end;
 }
 
@@ -137,11 +143,14 @@ void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
 void BlockState::scan(const char* s, std::size_t from, std::size_t to,
                       std::vector<BlockMark>* marks) {
   if (from == to) return;
-  TextState text = text_;  // a local, which other() cannot touch: kept in a register
+  // Locals, which other() cannot touch: kept in registers.
+  TextState text = text_;
+  std::size_t comments = blocks_.comments;
   for (std::size_t i = from; i < to; ++i) {
     char c = s[i];
     if (c == '\n') {
       text_ = text;
+      blocks_.comments = comments;
       end_line(i + 1, marks);
       text = text_;
       continue;
@@ -150,10 +159,10 @@ void BlockState::scan(const char* s, std::size_t from, std::size_t to,
     // the word at once.
     if (text != TextState::code || !word_char(c)) {
       TextState was = text;
-      text = next_state(was, c);
+      text = next_state(was, c, comments);
       if (!in_code(was)) continue;  // in a string or a comment
       if (was == TextState::slash) {
-        if (text == TextState::comment) continue;
+        if (comment_open(text)) continue;
         other(blocks_, '/');  // no comment: the '/' before c counts
       }
       if (!word_char(c)) {
@@ -166,6 +175,7 @@ void BlockState::scan(const char* s, std::size_t from, std::size_t to,
     ++word_len_;
   }
   text_ = text;
+  blocks_.comments = comments;
   line_start_ = s[to - 1] == '\n';
 }
 
@@ -180,7 +190,7 @@ void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
   std::size_t i = 0;
   while (i < n) {
     if (line_start_ && open() && i < lines_end) {
-      const char* hit = find_paren_or_y(s + i, s + lines_end);
+      const char* hit = find_paren_y_or_slash(s + i, s + lines_end);
       std::size_t at = static_cast<std::size_t>(hit - s);
       if (at == lines_end) {
         i = lines_end;

@@ -1,6 +1,6 @@
 // What a scene's text has left open at each line: round brackets (the
-// arguments of a macro call that spans lines, say) and array initializers,
-// the places where POV-Ray takes no directive.
+// arguments of a macro call that spans lines, say), array initializers and
+// /* */ comments, the places where POV-Ray takes no directive.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace scenetween {
 
-// The open brackets and initializers before a line.
+// The open brackets, initializers and comments before a line.
 struct Blocks {
   enum Array : unsigned char {
     none,
@@ -22,9 +22,10 @@ struct Blocks {
   std::size_t parens = 0;
   std::size_t depth = 0;  // named: of the size brackets; inside: of the braces
   Array array = none;
+  std::size_t comments = 0;  // /* */ comments open, nested
 
   // Whether a directive may stand here.
-  bool open() const { return parens == 0 && array == none; }
+  bool open() const { return parens == 0 && array == none && comments == 0; }
   bool operator==(const Blocks&) const = default;
 };
 
@@ -36,7 +37,7 @@ struct BlockMark {
 };
 
 // Follows the blocks through a scene's text, fed in pieces of any size, in
-// order. Strings and '//' comments do not count (next_state, chars.hpp); a
+// order. Strings and comments do not count (next_state, chars.hpp); a
 // string ends with its line, as in POV-Ray.
 class BlockState {
  public:
@@ -65,10 +66,11 @@ class BlockState {
   std::size_t word_len_ = 0;
 };
 
-// The first '(' or 'y' in [p, end), or end. Outside brackets and arrays
-// only these can change the blocks: every array's name ends in a y. Most
-// lines of a scene hold neither, so they are passed 64 bytes a step where
-// the processor has AVX2, else 32 (SSE2), then 16, then a byte at a time.
-const char* find_paren_or_y(const char* p, const char* end);
+// The first '(', 'y' or '/' in [p, end), or end. Outside brackets, arrays
+// and comments only these can change the blocks: every array's name ends
+// in a y, and a comment begins with a '/'. Most lines of a scene hold none,
+// so they are passed 64 bytes a step where the processor has AVX2, else 32
+// (SSE2), then 16, then a byte at a time.
+const char* find_paren_y_or_slash(const char* p, const char* end);
 
 }  // namespace scenetween

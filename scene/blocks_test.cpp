@@ -17,7 +17,8 @@ std::string white_lines(std::size_t n) {
 }
 
 // The blocks after the lines, fed at once and in two pieces cut anywhere:
-// a buffer of a scene may end in the middle of a line, a word or a '//'.
+// a buffer of a scene may end in the middle of a line, a word, a '//', a
+// '/*' or a '*/'.
 TEST(Blocks, BracketsAndArraysAcrossLines) {
   struct Case {
     std::string lines;
@@ -42,12 +43,33 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
       {"#declare A = array[3]\n", false},  // its '{' may come on the next line
       {"#declare my_array = 1; sphere {\n", true},  // only the word array
       {"#declare Tray = 2; box {\n", true},
+      // /* */ comments: opened, inside, closed, on one line; nested, as in
+      // POV-Ray, and blind to '//', strings and brackets
+      {"/* (\n", false},
+      {"/* (\n ) */\n", true},
+      {"/*\n#if (1)\n", false},
+      {"/*\n#if (1)\n*/ #end\n", true},
+      {"/* ( */\n", true},
+      {"/* a */ f(\n", false},
+      {"f( /* ) */\n", false},
+      {"/* /* */\n", false},
+      {"/* /*\n*/ */\n", true},
+      {"/* // */ x\n", true},
+      {"/* a\n// */\n", true},
+      {"// /*\n", true},
+      {"text { \"/*\" }\n", true},
+      {"/* \" */\n", true},
+      {"/*/\n", false},  // its '*' closes nothing
+      {"/* **/\n", true},
+      {"/* *\n/ */\n", true},  // a '*' and a '/' on two lines close nothing
+      {"x = 1 /\n* 2\n", true},
+      {std::string(5000, '\n') + "/*\n" + std::string(4000, '\n') + "*/\n", true},
       // long runs of lines, passed sixteen bytes a step, their feeds counted
       {std::string(70000, '\n') + "f(\n" + std::string(300, 'x') + "\n", false},
       {std::string(5000, '\n') + "f(\n" + std::string(4000, '\n') + ")\n" + std::string(9000, '\n'),
        true},
   };
-  // A '(' and the y of array at byte at, on every side of the edges of the
+  // A '(', the y of array and a '/*' at byte at, on every side of the edges of the
   // scan's steps (16, 32 and 64 bytes): after white lines, and far into
   // their own line.
   for (std::size_t at : {17, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129, 191, 192, 200}) {
@@ -56,6 +78,9 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
     cases.push_back({"x = " + std::string(at - 5, ' ') + "f(1,\n", false});
     cases.push_back({white_lines(at - 17) + "#declare A = array[2] {\n", false});
     cases.push_back({"#declare A =" + std::string(at - 16, ' ') + "array[2] {\n", false});
+    cases.push_back({white_lines(at - 1) + "/*\n", false});
+    cases.push_back({white_lines(at - 1) + "/*\n" + white_lines(at) + "*/\n", true});
+    cases.push_back({"x = " + std::string(at - 5, ' ') + "/* a\n", false});
   }
   for (const auto& c : cases) {
     BlockState whole;
@@ -91,6 +116,9 @@ TEST(Blocks, Marks) {
       {"{\n", {0, 0, Blocks::named}},
       {"1,\n", {0, 1, Blocks::inside}},
       {"{2} }\n", {0, 1, Blocks::inside}},
+      {"/* c\n", {}},
+      {"d ( /*\n", {0, 0, Blocks::none, 1}},
+      {"*/ */\n", {0, 0, Blocks::none, 2}},
       {"c", {}},
   };
   std::string text;

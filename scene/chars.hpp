@@ -6,6 +6,7 @@
 // where strings and comments stand.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace scenetween {
@@ -103,44 +104,62 @@ constexpr bool comment_mark(char first, char second) { return first == '/' && se
 // tokenizer ends its line early.
 inline bool has_comment_mark(std::string_view text) { return text.find("//") != text.npos; }
 
-// Where the text of a line stands for strings and comments, stepped a byte
-// at a time by next_state. A string runs from a double quote to the next
-// one that no backslash escapes, or to the end of its line, as in POV-Ray;
-// a comment from '//' to the end of its line. So every line starts in code.
-// (A /* */ comment would add two states here: in one, and after a '*' in
-// one.)
+// Where the text stands for strings and comments, stepped a byte at a time
+// by next_state. A string runs from a double quote to the next one that no
+// backslash escapes, or to the end of its line, as in POV-Ray; a '//'
+// comment to the end of its line. A /* */ comment runs across lines to the
+// '*/' that closes it; such comments nest, and a '//', a double quote or a
+// '*/' with no '/*' open is no mark within one (POV-Ray 3.7). The depth of
+// the nesting is counted beside the state (the next_state with a depth).
 enum class TextState : unsigned char {
-  code,     // outside strings and comments
-  slash,    // right after a '/' in code: a comment if another follows
-  string,   // in a string
-  escaped,  // right after a backslash in a string: the next byte is text
-  comment,  // in a '//' comment
+  code,         // outside strings and comments
+  slash,        // right after a '/' in code: a comment if a '/' or '*' follows
+  string,       // in a string
+  escaped,      // right after a backslash in a string: the next byte is text
+  comment,      // in a '//' comment
+  block,        // in a /* */ comment
+  block_star,   // right after a '*' in one: it closes if a '/' follows
+  block_slash,  // right after a '/' in one: a '*' opens another inside it
 };
 
 namespace detail {
 
 // The rule of next_state, which reads it from a table of every state and
 // byte, made as the program is compiled: one load a byte for the scans.
+// The '/' after block_star leaves the comment (code); next_state with a
+// depth keeps it in while an outer one is open.
 constexpr TextState text_step(TextState s, char c) {
+  switch (s) {
+    case TextState::block:
+    case TextState::block_slash:
+      if (c == '*') return s == TextState::block ? TextState::block_star : TextState::block;
+      return c == '/' ? TextState::block_slash : TextState::block;
+    case TextState::block_star:
+      if (c == '/') return TextState::code;
+      return c == '*' ? TextState::block_star : TextState::block;
+    default:
+      break;
+  }
   if (c == '\n') return TextState::code;
   switch (s) {
     case TextState::code:
     case TextState::slash:
       if (s == TextState::slash && comment_mark('/', c)) return TextState::comment;
+      if (s == TextState::slash && c == '*') return TextState::block;
       if (c == '"') return TextState::string;
       return c == '/' ? TextState::slash : TextState::code;
     case TextState::string:
       return c == '\\' ? TextState::escaped : c == '"' ? TextState::code : TextState::string;
     case TextState::escaped:
       return TextState::string;
-    case TextState::comment:
+    default:
       break;
   }
   return TextState::comment;
 }
 
 struct TextSteps {
-  static constexpr int states = static_cast<int>(TextState::comment) + 1;  // comment is the last
+  static constexpr int states = static_cast<int>(TextState::block_slash) + 1;  // the last
   TextState next[states][256];
   constexpr TextSteps() : next() {
     for (int s = 0; s < states; ++s)
@@ -152,10 +171,32 @@ inline constexpr TextSteps text_steps;
 
 }  // namespace detail
 
-// The state after byte c, read in state s.
+// The state after byte c, read in state s. Alone it takes every '*/' to
+// close its comment; where comments may nest, the next_state with a depth.
 constexpr TextState next_state(TextState s, char c) {
   return detail::text_steps.next[static_cast<int>(s)][static_cast<unsigned char>(c)];
 }
+
+// Whether a /* */ comment is open in state s.
+constexpr bool block_comment(TextState s) {
+  return s == TextState::block || s == TextState::block_star || s == TextState::block_slash;
+}
+
+// The state after byte c, read in state s with depth /* */ comments open,
+// and depth after it: a '/*' in one opens one more, a '*/' closes the
+// innermost, and the text is in code again once the outermost closes.
+constexpr TextState next_state(TextState s, char c, std::size_t& depth) {
+  TextState t = next_state(s, c);
+  if (c == '*' && (s == TextState::slash || s == TextState::block_slash)) {
+    ++depth;
+  } else if (c == '/' && s == TextState::block_star && --depth > 0) {
+    t = TextState::block;
+  }
+  return t;
+}
+
+// Whether a comment of either kind is open in state s.
+constexpr bool comment_open(TextState s) { return s == TextState::comment || block_comment(s); }
 
 // Whether a byte read in state s stands in code, as the scene's own text:
 // the double quote that opens a string does, the one that closes it does

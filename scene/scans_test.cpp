@@ -17,23 +17,26 @@
 namespace scenetween {
 namespace {
 
-// The paths of find_paren_or_y: 64 bytes a step (AVX2), 32 and 16 (SSE2),
-// then bytes; a hit in either half of a step, a second hit after the first,
-// and bytes next to '(' and 'y' (also with the high bit) that are no hit.
-TEST(Scans, FindParenOrY) {
-  const std::string near = "')xzY \x80\xa8\xf9";
+// The paths of find_paren_y_or_slash: 64 bytes a step (AVX2), 32 and 16
+// (SSE2), then bytes; a hit in either half of a step, a second hit after
+// the first, and bytes next to '(', 'y' and '/' (also with the high bit, or
+// with the same low four bits) that are no hit.
+TEST(Scans, FindParenYOrSlash) {
+  const std::string near = "')xzY.*? \x80\xa8\xf9\xaf\xff\x08O8io";
+  const std::string sought = "(y/";
   for (std::size_t len = 0; len <= 200; ++len)
     for (std::size_t at = 0; at <= len; ++at)  // at len: no hit
-      for (char hit : {'(', 'y'})
+      for (std::size_t h = 0; h < sought.size(); ++h)
         for (bool second : {false, true}) {
+          char hit = sought[h];
           std::string text(len, ' ');
           for (std::size_t i = 0; i < len; ++i) text[i] = near[i * 7 % near.size()];
           if (at < len) text[at] = hit;
-          if (second && at + 1 < len) text[len - 1] = hit == '(' ? 'y' : '(';
+          if (second && at + 1 < len) text[len - 1] = sought[(h + 1) % sought.size()];
           const char* p = text.data();
           const char* want = p;
-          while (want < p + len && *want != '(' && *want != 'y') ++want;
-          ASSERT_EQ(find_paren_or_y(p, p + len) - p, want - p)
+          while (want < p + len && sought.find(*want) == sought.npos) ++want;
+          ASSERT_EQ(find_paren_y_or_slash(p, p + len) - p, want - p)
               << "length " << len << ", " << hit << " at " << at
               << (second ? ", and one after" : "");
         }

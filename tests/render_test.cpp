@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
                                            Pair{"tests/scenes/textures_", true},
                                            Pair{"tests/scenes/loop_", true},
                                            Pair{"tests/scenes/array_", true, "kept.pov"},
-                                           Pair{"tests/scenes/macro_", true, "kept.pov"}),
+                                           Pair{"tests/scenes/macro_", true, "kept.pov"},
+                                           Pair{"tests/scenes/comment_", true, "kept.pov"}),
                          [](const auto& info) {
                            std::string s = info.param.prefix;
                            s = s.substr(s.rfind('/') + 1);

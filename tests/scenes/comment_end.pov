@@ -1,0 +1,16 @@
+// A /* */ comment over several lines, where POV-Ray takes no directive:
+// an edited colour word on the line that opens it keeps the start's
+// line, whose numbers still move; a line edited inside it stays the
+// start's too, and the edited lines after it switch.
+#version 3.7;
+#include "colors.inc"
+global_settings { assumed_gamma 1.0 }
+camera { location <0, 1, -7> look_at <0, 0.5, 0> }
+light_source { <0, 5, -10> color White }
+
+sphere { <-2, 0.9, 0>, 0.6 pigment { color Orange } } /* the left ball;
+  the middle one was Blue, /* nested */ and
+  #if (1) this is no directive #end
+*/
+sphere { <0, 0.5, 0>, 0.6 pigment { color Blue } }
+box { <-3, -1, 1>, <3, -0.8, 3> pigment { color Magenta } }
