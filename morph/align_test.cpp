@@ -6,6 +6,7 @@
 
 #include "morph/align.hpp"
 #include "morph/morph.hpp"
+#include "morph/test_run.hpp"
 
 namespace scenetween {
 namespace {
@@ -235,18 +236,8 @@ Result morph_with(unsigned workers, const std::string& a, const std::string& b,
                   const AlignBounds& bounds, std::size_t buffer = 1 << 18,
                   std::size_t chunk = 1 << 20,
                   std::size_t stored_line_max = default_stored_line_max) {
-  StringSource s1(a, chunk), s2(b, chunk);
-  SceneInput in1(s1, buffer), in2(s2, buffer);
-  TokenList l1, l2;
-  Result r;
-  Writer out(&r.output), console(&r.console), err(&r.notes);
-  Notes notes{&err, {"a.pov", "b.pov"}};
-  run_morph(in1, in2, &out, l1, l2, console, notes, stored_line_max, workers, bounds);
-  out.flush();
-  console.flush();
-  err.flush();
-  r.notes = rest_notes(r.notes);
-  return r;
+  MorphRun run = run_texts(workers, a, b, {true, buffer, chunk, stored_line_max, bounds, true});
+  return {run.output, run.console, rest_notes(run.notes)};
 }
 
 // The morph in this thread; with workers, small buffers and every line

@@ -57,6 +57,22 @@ struct Merger::Batch {
   }
 };
 
+std::string note_head(const Notes& notes, const std::size_t (&first)[2],
+                      const std::size_t (&count)[2]) {
+  std::string s = "scenetween: ";
+  for (int i = 0; i < 2; ++i) {
+    s += notes.names[i];
+    s += ':';
+    s += std::to_string(first[i]);
+    if (count[i] > 1) {
+      s += '-';
+      s += std::to_string(first[i] + count[i] - 1);
+    }
+    s += ": ";
+  }
+  return s;
+}
+
 namespace {
 
 // A token as a note names it: cut where it is long, never inside a UTF-8
@@ -92,15 +108,7 @@ void append_count(std::string& s, std::size_t count, const char* noun) {
 // the scenes is written.
 void append_note(std::string& s, const Notes& notes, const PairPlace& place, const PairResult& r,
                  bool output) {
-  s += "scenetween: ";
-  s += notes.names[0];
-  s += ':';
-  s += std::to_string(place.line1);
-  s += ": ";
-  s += notes.names[1];
-  s += ':';
-  s += std::to_string(place.line2);
-  s += ": ";
+  s += note_head(notes, {place.line1, place.line2}, {1, 1});
   if (r.end == PairEnd::counts_differ) {
     append_count(s, r.count1, "token");
     s += " against " + std::to_string(r.count2);

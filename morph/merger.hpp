@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -35,6 +36,12 @@ struct Notes {
   // Standard error is a terminal: control characters in a token show as '?'.
   bool terminal = false;
 };
+
+// "scenetween: START:40-41: END:40-43: ", the head of every note, for the
+// lines from first, count of them in each scene (a place between lines,
+// where none: the number of the line after it).
+std::string note_head(const Notes& notes, const std::size_t (&first)[2],
+                      const std::size_t (&count)[2]);
 
 // What a run of the morph loop did, for its summary. kept: the lines where
 // the start scene's text stands for the end scene's (a pair, or a gap past

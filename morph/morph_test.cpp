@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "morph/morph.hpp"
+#include "morph/test_run.hpp"
 
 namespace scenetween {
 namespace {
@@ -31,17 +32,8 @@ Result morph_with(unsigned workers, const std::string& a, const std::string& b,
                   bool output_on = true, std::size_t buffer = 1 << 18,
                   std::size_t chunk = 1 << 20,
                   std::size_t stored_line_max = default_stored_line_max) {
-  StringSource s1(a, chunk), s2(b, chunk);
-  SceneInput in1(s1, buffer), in2(s2, buffer);
-  TokenList l1, l2;
-  Result r;
-  Writer out(&r.output), console(&r.console);
-  MorphTally tally = run_morph(in1, in2, output_on ? &out : nullptr, l1, l2, console, {},
-                               stored_line_max, workers);
-  out.flush();
-  console.flush();
-  r.tally = tally_text(tally);
-  return r;
+  MorphRun run = run_texts(workers, a, b, {output_on, buffer, chunk, stored_line_max});
+  return {run.output, run.console, tally_text(run.tally)};
 }
 
 // The morph in this thread, checked against the same with worker threads.
@@ -54,6 +46,18 @@ Result morph(const std::string& a, const std::string& b, bool output_on = true,
   EXPECT_EQ(w.console, r.console) << "with workers";
   EXPECT_EQ(w.tally, r.tally) << "with workers";
   return r;
+}
+
+// A row's output and console with stored tokens and with every line taken
+// as a long one, and its console with the output off.
+void expect_both_ways(const std::string& a, const std::string& b, const std::string& output,
+                      const std::string& console) {
+  for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+    Result r = morph(a, b, true, 1 << 18, 1 << 20, stored);
+    EXPECT_EQ(r.output, output) << a << "---\n" << b << "stored up to " << stored;
+    EXPECT_EQ(r.console, console) << a << "---\n" << b << "stored up to " << stored;
+    EXPECT_EQ(morph(a, b, false, 1 << 18, 1 << 20, stored).console, console) << a;
+  }
 }
 
 const std::string long_line(int last) {
@@ -282,7 +286,6 @@ TEST(Morph, Scenes) {
   }
 }
 
-
 // Pairs that cannot be merged all through: written as a switch at clock 0.5,
 // or, where POV-Ray takes no directive, as the start's line; and the rest of
 // both scenes after a token-count mismatch, aligned line with line.
@@ -372,12 +375,7 @@ TEST(Morph, Switches) {
        "0.500000 -> 123456789012345683968.000000 ..\n"},
   };
   for (const auto& c : cases) {
-    for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
-      Result r = morph(c.a, c.b, true, 1 << 18, 1 << 20, stored);
-      EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b << "stored up to " << stored;
-      EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b << "stored up to " << stored;
-      EXPECT_EQ(morph(c.a, c.b, false, 1 << 18, 1 << 20, stored).console, c.console) << c.a;
-    }
+    expect_both_ways(c.a, c.b, c.output, c.console);
     Result small = morph(c.a, c.b, true, 5, 3);
     EXPECT_EQ(small.output, c.output) << c.a << " small buffers";
   }
@@ -473,12 +471,7 @@ TEST(Morph, ListCounts) {
        numbers(4, 5) + numbers(1, 2) + "CANT INTERPOLATE NON NUMERICS..\n"},
   };
   for (const auto& c : cases) {
-    for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
-      Result r = morph(c.a, c.b, true, 1 << 18, 1 << 20, stored);
-      EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b << "stored up to " << stored;
-      EXPECT_EQ(r.console, c.console) << c.a << "---\n" << c.b << "stored up to " << stored;
-      EXPECT_EQ(morph(c.a, c.b, false, 1 << 18, 1 << 20, stored).console, c.console) << c.a;
-    }
+    expect_both_ways(c.a, c.b, c.output, c.console);
     // The text before a line is the same whatever the buffers.
     for (std::size_t buffer : {2, 5, 64, 700})
       for (std::size_t chunk : {1, 7}) {

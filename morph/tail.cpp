@@ -159,25 +159,6 @@ std::string what_changed(const GapCount& c, bool switching) {
   return s;
 }
 
-// "scenetween: START:40-41: END:40-43: " for the lines from first, count
-// of them in each scene (a place between lines, where none: the number of
-// the line after it).
-std::string note_head(const Notes& notes, const std::size_t (&first)[2],
-                      const std::size_t (&count)[2]) {
-  std::string s = "scenetween: ";
-  for (int i = 0; i < 2; ++i) {
-    s += notes.names[i];
-    s += ':';
-    s += std::to_string(first[i]);
-    if (count[i] > 1) {
-      s += '-';
-      s += std::to_string(first[i] + count[i] - 1);
-    }
-    s += ": ";
-  }
-  return s;
-}
-
 class Tail {
  public:
   Tail(Merger& merger, const Notes& notes, const PairPlace& from, const AlignBounds& bounds)

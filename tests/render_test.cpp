@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,26 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
                            return s;
                          });
 
+// Copies the parts of the scene pair tests/scenes/PREFIX* into dir and
+// morphs start.pov into end.pov as morph.pov, through a list file.
+Outcome morph_pair(const TempDir& dir, const std::string& prefix,
+                   std::initializer_list<const char*> parts) {
+  const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + prefix;
+  for (const char* part : parts) std::filesystem::copy_file(from + part, dir.file(part));
+  dir.write("list.txt", "start.pov end.pov morph.pov\n");
+  return testing::run_tool({"list.txt"}, dir.path());
+}
+
+// Renders morph.pov in dir at clock 0, 0.25, 0.5, 0.75 and 1 into
+// morphCLOCK.ppm; the first frame's failure, or "".
+std::string render_frames(const TempDir& dir) {
+  for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"}) {
+    std::string failed = render(dir, "morph.pov", clock, std::string("morph") + clock + ".ppm");
+    if (!failed.empty()) return std::string("clock ") + clock + ": " + failed;
+  }
+  return "";
+}
+
 // Pairs whose rest is aligned after lines added, removed or split (the
 // token counts differ there): every frame from clock 0 to 1 parses, the
 // ends are the scenes, and at clock 0.5 a number after the edit stands
@@ -180,20 +201,14 @@ class RealignRenderTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(RealignRenderTest, EveryFrameParsesAndANumberAfterTheEditGlides) {
   SCENETWEEN_NEED_POVRAY();
   TempDir dir;
-  const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + GetParam();
-  for (const char* part : {"start.pov", "end.pov", "half.pov"})
-    std::filesystem::copy_file(from + part, dir.file(part));
-  dir.write("list.txt", "start.pov end.pov morph.pov\n");
-  Outcome morph = testing::run_tool({"list.txt"}, dir.path());
+  Outcome morph = morph_pair(dir, GetParam(), {"start.pov", "end.pov", "half.pov"});
   ASSERT_EQ(morph.status, 1);
   ASSERT_NE(morph.output.find("Different number"), std::string::npos) << morph.output;
 
   ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
   ASSERT_EQ(render(dir, "half.pov", "0.5", "half.ppm"), "");
   ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
-  for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"})
-    ASSERT_EQ(render(dir, "morph.pov", clock, std::string("morph") + clock + ".ppm"), "")
-        << "clock " << clock << "\n" << dir.read("morph.pov");
+  ASSERT_EQ(render_frames(dir), "") << dir.read("morph.pov");
   const std::string start = dir.read("start.ppm"), half = dir.read("half.ppm"),
                     end = dir.read("end.ppm");
   EXPECT_GT(compare(start, half).bytes, 0u);
@@ -332,18 +347,13 @@ class ListCountRenderTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(ListCountRenderTest, EveryFrameParses) {
   SCENETWEEN_NEED_POVRAY();
   TempDir dir;
-  const std::string from = std::string(SOURCE_DIR) + "/tests/scenes/" + GetParam();
-  for (const char* part : {"start.pov", "end.pov"}) std::filesystem::copy_file(from + part, dir.file(part));
-  dir.write("list.txt", "start.pov end.pov morph.pov\n");
-  Outcome morph = testing::run_tool({"list.txt"}, dir.path());
+  Outcome morph = morph_pair(dir, GetParam(), {"start.pov", "end.pov"});
   ASSERT_EQ(morph.status, 1);
   ASSERT_NE(morph.errors.find("count the items of a list"), std::string::npos) << morph.errors;
 
   ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
   ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
-  for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"})
-    ASSERT_EQ(render(dir, "morph.pov", clock, std::string("morph") + clock + ".ppm"), "")
-        << "clock " << clock << "\n" << dir.read("morph.pov");
+  ASSERT_EQ(render_frames(dir), "") << dir.read("morph.pov");
   const std::string start = dir.read("start.ppm"), end = dir.read("end.ppm");
   EXPECT_GT(compare(start, end).bytes, 0u);
   EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << dir.read("morph.pov");

@@ -1,0 +1,47 @@
+// The morph of two scene texts held in memory, for the morph tests: one
+// set-up that every table runs through.
+#pragma once
+
+#include <string>
+
+#include "morph/morph.hpp"
+
+namespace scenetween {
+
+// How a test runs the morph: the output on or off, the input buffers and
+// read chunks, the longest line whose tokens are stored, the aligner's
+// bounds, and whether notes are taken.
+struct RunSetup {
+  bool output_on = true;
+  std::size_t buffer = 1 << 18;
+  std::size_t chunk = 1 << 20;
+  std::size_t stored_line_max = default_stored_line_max;
+  AlignBounds bounds = {};
+  bool notes = false;
+};
+
+// What a run wrote: the output, the console, the notes (with names a.pov
+// and b.pov) and the tally.
+struct MorphRun {
+  std::string output, console, notes;
+  MorphTally tally;
+};
+
+inline MorphRun run_texts(unsigned workers, const std::string& a, const std::string& b,
+                          const RunSetup& s = {}) {
+  StringSource s1(a, s.chunk), s2(b, s.chunk);
+  SceneInput in1(s1, s.buffer), in2(s2, s.buffer);
+  TokenList l1, l2;
+  MorphRun r;
+  Writer out(&r.output), console(&r.console), err(&r.notes);
+  Notes notes;
+  if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
+  r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
+                      s.stored_line_max, workers, s.bounds);
+  out.flush();
+  console.flush();
+  err.flush();
+  return r;
+}
+
+}  // namespace scenetween
