@@ -36,8 +36,9 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
   for (TokenList& l : lists) l.slots.resize(128);
   InputSource sources[2] = {InputSource(files.inputs[0].get()),
                             InputSource(files.inputs[1].get())};
-  // Only the start scene's blocks matter: its lines go to the output.
-  SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1], 1 << 16, false)};
+  // Both scenes' blocks are followed: a switch stands only where both
+  // take a directive.
+  SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1])};
   // Files are read ahead in threads of their own, which end with the
   // inputs here, before the files are closed. A pipe or a terminal is
   // read in this thread: a read from it can wait for ever.

@@ -443,16 +443,19 @@ TEST_F(RunTest, TextModeInputs) {
 // numbers that count passed-over lines and CR LF lines as lines, and sums
 // the run up; standard output stays the console.
 TEST_F(RunTest, NotesSayWhere) {
-  dir.write("a.pov",
-            "x 1\r\n// only in a\r\ntexture { T_Wood1 }\r\n#while (On)\r\nbox { <1,2,3> }\r\ny 1\r\n");
-  dir.write("b.pov", "x 2\ntexture { T_Wood10 }\n#while (Off)\nbox { <1,2> }\ny 2\n");
+  dir.write("a.pov", "x 1\r\n// only in a\r\ntexture { T_Wood1 }\r\n#while (On)\r\n#end\r\n"
+                     "box { <1,2,3> }\r\ny 1\r\n");
+  dir.write("b.pov", "x 2\ntexture { T_Wood10 }\n#while (Off)\n#end\nbox { <1,2> }\ny 2\n");
+  // A block directive's line switches with its block, which the second
+  // note names.
   const std::string notes =
       "scenetween: a.pov:3: b.pov:2: T_Wood1 and T_Wood10 are not numbers; the line switches at "
       "clock 0.5\n"
-      "scenetween: a.pov:4: b.pov:3: On and Off are not numbers; no switch can stand here (a "
-      "block directive, or inside brackets, an array or a comment across lines), so the start "
-      "scene's line is kept\n"
-      "scenetween: a.pov:5: b.pov:4: 10 tokens against 8";
+      "scenetween: a.pov:4: b.pov:3: On and Off are not numbers; the switch grows to the lines "
+      "around it\n"
+      "scenetween: a.pov:4-5: b.pov:3-4: these lines switch at clock 0.5 as one: no switch can "
+      "stand inside them\n"
+      "scenetween: a.pov:6: b.pov:5: 10 tokens against 8";
   const std::string console =
       "1.000000 -> 2.000000 ..\nCANT INTERPOLATE NON NUMERICS..\n"
       "CANT INTERPOLATE NON NUMERICS..\n"
@@ -468,13 +471,13 @@ TEST_F(RunTest, NotesSayWhere) {
       // next pair glides, and both count
       {"a.pov b.pov o.pov", "opening o.pov..for outputOk..\n",
        "; from here the rest of both scenes is aligned line with line\n"
-       "scenetween: a.pov:5: b.pov:4: 1 line switches at clock 0.5\n",
-       "scenetween: 2 numbers interpolated, 2 lines switch at clock 0.5, 1 line kept from the "
-       "start scene; the token counts differ at lines 5 and 4; after them 0 lines added, "
+       "scenetween: a.pov:6: b.pov:5: 1 line switches at clock 0.5\n",
+       "scenetween: 2 numbers interpolated, 3 lines switch at clock 0.5, 0 lines kept from the "
+       "start scene; the token counts differ at lines 6 and 5; after them 0 lines added, "
        "0 removed, 1 pair aligned\n"},
       {"", "", "; the comparison ends\n",
-       "scenetween: 1 number interpolated, 1 line switches at clock 0.5, 1 line kept from the "
-       "start scene; the token counts differ at lines 5 and 4\n"},
+       "scenetween: 1 number interpolated, 2 lines switch at clock 0.5, 0 lines kept from the "
+       "start scene; the token counts differ at lines 6 and 5\n"},
   };
   for (const auto& row : rows) {
     Outcome r;

@@ -34,6 +34,9 @@ struct AlignBounds {
   std::size_t unaligned_lines = 256;    // paired line against line where a search fails
   std::size_t confirm = 3;              // matching lines in a row that end a gap
   std::size_t slide = 16;               // matched pairs an insertion may slide up over
+  // Not the alignment's, but bounded with it: what a switch that grows
+  // holds before it must stand (hold.hpp), about 1 MiB of each scene.
+  std::size_t hold_bytes = 2 << 20;
 };
 
 // The lines of one scene, one at a time.

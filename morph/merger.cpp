@@ -1,11 +1,14 @@
 #include "morph/merger.hpp"
 
+#include <climits>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "morph/switches.hpp"
+#include "scene/directives.hpp"
 
 namespace scenetween {
 
@@ -103,29 +106,37 @@ void append_count(std::string& s, std::size_t count, const char* noun) {
   if (count != 1) s += 's';
 }
 
+// The head and reason of the note on a pair whose walk ended early:
+// "scenetween: START:N: END:M: A and B are not numbers".
+void append_reason(std::string& s, const Notes& notes, const PairPlace& place,
+                   const PairResult& r) {
+  s += note_head(notes, {place.line1, place.line2}, {1, 1});
+  if (r.string_cut) {
+    s += "a // inside a string ends the tokens of a line";
+    return;
+  }
+  append_token(s, r.token1, notes.terminal);
+  s += " and ";
+  append_token(s, r.token2, notes.terminal);
+  s += r.classes_differ ? " are tokens of different kinds"
+       : r.list_count   ? " count the items of a list, which cannot glide"
+                        : " are not numbers";
+}
+
 // The note on a pair whose walk ended early or whose counts differ:
 // "scenetween: START:N: END:M: what happened". output: whether the rest of
 // the scenes is written.
 void append_note(std::string& s, const Notes& notes, const PairPlace& place, const PairResult& r,
                  bool output) {
-  s += note_head(notes, {place.line1, place.line2}, {1, 1});
   if (r.end == PairEnd::counts_differ) {
+    s += note_head(notes, {place.line1, place.line2}, {1, 1});
     append_count(s, r.count1, "token");
     s += " against " + std::to_string(r.count2);
     s += output ? "; from here the rest of both scenes is aligned line with line\n"
                 : "; the comparison ends\n";
     return;
   }
-  if (r.string_cut) {
-    s += "a // inside a string ends the tokens of a line";
-  } else {
-    append_token(s, r.token1, notes.terminal);
-    s += " and ";
-    append_token(s, r.token2, notes.terminal);
-    s += r.classes_differ ? " are tokens of different kinds"
-         : r.list_count   ? " count the items of a list, which cannot glide"
-                          : " are not numbers";
-  }
+  append_reason(s, notes, place, r);
   const char* whole = r.string_cut ? " whole" : "";
   if (r.end == PairEnd::switched) {
     s += "; the line switches";
@@ -167,6 +178,25 @@ ListContext tail_context(const Blocks& before) {
   return c;
 }
 
+// Whether a line is whole in block directives: it closes no block opened
+// before it, leaves none open, and parts none of those before it.
+bool whole_unit(const Blocks& before, std::string_view line) {
+  if (!std::memchr(line.data(), '#', line.size())) return true;
+  DirectiveSpan d = directive_span(before, line);
+  return d.change == 0 && d.low == 0;
+}
+
+// The fewest block directives open within a line (below 0 where it closes
+// more than are open).
+long low_depth(const Blocks& before, std::string_view line) {
+  long open = static_cast<long>(before.directives);
+  if (!std::memchr(line.data(), '#', line.size())) return open;
+  return open + directive_span(before, line).low;
+}
+
+// Text that parts no block: no place of the hold's goes for it.
+constexpr long unbounded[2] = {LONG_MAX, LONG_MAX};
+
 // A batch is queued once its lines hold this many bytes: its merged texts,
 // which go to the writing threads as they are, then make writes of about a
 // MiB. Smaller batches cost more CPU in writes and hand-overs; larger ones
@@ -180,9 +210,11 @@ constexpr std::size_t window = 1 << 18;
 
 Merger::Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list1,
                TokenList& list2, std::size_t stored_line_max, unsigned workers,
-               const ClockText& clock)
+               const ClockText& clock, std::size_t hold_max)
     : out_(out), console_(console), list1_(list1), list2_(list2), notes_(notes), clock_(clock),
-      stored_line_max_(stored_line_max), batching_(workers > 0) {
+      stored_line_max_(stored_line_max),
+      hold_(out, [this](std::string_view t) { note(t); }, notes, clock, hold_max),
+      batching_(workers > 0) {
   if (workers == 0) return;
   // Each worker merges one batch while the caller fills another and the
   // merged ones wait their turn.
@@ -220,8 +252,11 @@ bool Merger::equal(std::string_view text) {
     for (std::string& r : rest_) r += text;
     return false;
   }
-  if (!out_ || text.empty()) return true;
-  if (!batching_ || !holding()) {
+  if (holds()) {
+    hold_.text(text, unbounded);
+  } else if (!out_ || text.empty()) {
+    return true;
+  } else if (!batching_ || !holding()) {
     out_->put(text);  // nothing held before it
   } else {
     Batch& b = filling();
@@ -235,6 +270,12 @@ bool Merger::equal(std::string_view text) {
 
 bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in1,
                   SceneInput& in2) {
+  // A pair that neither scene's state changes, at a place where nothing
+  // is held, goes the quick way, to the batches where they are in use.
+  if (!ended_ &&
+      (hold_.active() || in1.last_line_changes_blocks() || in2.last_line_changes_blocks() ||
+       !whole_unit(in1.line_blocks(), line1) || !whole_unit(in2.line_blocks(), line2)))
+    return held_pair(line1, line2, in1, in2);
   bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
   if (!ended_ && at_once) drain();
   if (ended_) {
@@ -247,7 +288,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     context.inputs[0] = &in1;
     context.inputs[1] = &in2;
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
-                              in1.line_blocks(), clock_, context);
+                              in1.line_blocks(), clock_, context, true);
     // Most pairs merge: their line numbers are not needed.
     PairPlace place{in1.line_blocks(), 0, 0};
     if (r.end != PairEnd::merged) {
@@ -277,7 +318,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
-    PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
+    PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number(), true};
     b.pieces.push_back({Piece::pair, end1, b.text.size(), place});
     if (b.text.size() >= batch_bytes) submit();
   }
@@ -316,7 +357,133 @@ void Merger::count(std::size_t bytes, bool differing) {
   seen_ = differing_ = 0;
 }
 
-void Merger::finish() { drain(); }
+void Merger::finish(SceneInput& in1, SceneInput& in2) {
+  if (hold_.active() && !ended_ && !in1.error() && !in2.error()) {
+    // Where the scenes end, the switch's "#end" would stand.
+    Blocks after[2] = {in1.blocks_after(), in2.blocks_after()};
+    HoldPoint p;
+    p.free = free_before(after[0], switch_end) && free_before(after[1], switch_end);
+    for (int s = 0; s < 2; ++s) p.depth[s] = after[s].directives;
+    p.line[0] = in1.line_number() + 1;
+    p.line[1] = in2.line_number() + 1;
+    hold_.point(p);
+  }
+  finish();
+}
+
+void Merger::finish() {
+  drain();
+  hold_.end("the scenes end before a switch can stand around it");
+  HoldTally t = hold_.take_tally();
+  tally_.switched += t.switched;
+  tally_.kept += t.kept;
+}
+
+bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
+  if (ended_) return equal(line);
+  if (!hold_.active() && !in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
+      whole_unit(in1.line_blocks(), line) && whole_unit(in2.line_blocks(), line))
+    return equal(line);
+  if (!hold_.active()) {
+    drain();  // the batches may yet end the run before the line
+    if (ended_) return equal(line);
+  }
+  hold_at(line, line, in1, in2);
+  if (!hold_.active()) return equal(line);
+  const long low[2] = {low_depth(in1.line_blocks(), line), low_depth(in2.line_blocks(), line)};
+  hold_.text(line, low);
+  count(line.size(), false);
+  return true;
+}
+
+// The place before the lines in1 and in2 have read last, line1 and line2,
+// goes to the hold, which starts there where it is not yet holding and the
+// lines change what the scenes leave open, or are not whole in block
+// directives. Where the hold ends at that place, and the lines change
+// nothing, it stays ended.
+void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput& in1,
+                     SceneInput& in2) {
+  const Blocks& b1 = in1.line_blocks();
+  const Blocks& b2 = in2.line_blocks();
+  HoldPoint p;
+  p.free = free_before(b1, line1) && free_before(b2, line2);
+  p.depth[0] = b1.directives;
+  p.depth[1] = b2.directives;
+  p.line[0] = in1.line_number();
+  p.line[1] = in2.line_number();
+  if (hold_.active()) {
+    hold_.point(p);
+    if (hold_.active()) return;
+    if (!in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
+        whole_unit(b1, line1) && whole_unit(b2, line2))
+      return;
+  }
+  drain();  // what the batches hold goes out first
+  hold_.begin(p);
+}
+
+// A pair merged into the hold: where it cannot glide, the hold takes both
+// versions, and finds the switch's place.
+bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInput& in1,
+                       SceneInput& in2) {
+  if (!hold_.active()) drain();  // the batches may yet end the run before the pair
+  if (ended_) {
+    rest_[0] += line1;
+    rest_[1] += line2;
+    return false;
+  }
+  hold_at(line1, line2, in1, in2);
+  ListContext context;
+  context.inputs[0] = &in1;
+  context.inputs[1] = &in2;
+  held_text_.clear();
+  Writer w(&held_text_);
+  PairResult r = merge_pair(line1, line2, list1_, list2_, &w, console_, stored_line_max_,
+                            in1.line_blocks(), clock_, context, true);
+  w.flush();
+  PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
+  tally_.interpolated += r.interpolated;
+  const long low[2] = {low_depth(in1.line_blocks(), line1),
+                       low_depth(in2.line_blocks(), line2)};
+  if (r.end == PairEnd::counts_differ) {
+    hold_.end("the token counts differ before a switch can stand around it");
+    std::string n;
+    take_result(tally_, r, place, notes_, out_ != nullptr, n);
+    if (!n.empty()) note(n);
+    ended_ = true;
+    tally_.counts_differed = true;
+    tally_.end = place;
+    rest_[0] = line1;
+    rest_[1] = line2;
+    return false;
+  }
+  if (!hold_.active()) {
+    // Nothing held: the pair's text goes out as merged.
+    if (out_) out_->put(held_text_);
+    std::string n;
+    take_result(tally_, r, place, notes_, out_ != nullptr, n);
+    if (!n.empty()) note(n);
+  } else if (r.end == PairEnd::switched) {
+    // held_text_ is "#if (clock < 0.5)", the start's line, "#else", the
+    // end's line, "#end", each line ending in a line feed.
+    const std::size_t if_size = clock_.switch_if.size();
+    const std::size_t start_end = held_text_.find('\n', if_size) + 1;
+    const std::size_t end_from = start_end + switch_else.size();
+    HoldTrouble t;
+    t.start = std::string_view(held_text_).substr(if_size, start_end - if_size);
+    t.end = std::string_view(held_text_)
+                .substr(end_from, held_text_.size() - switch_end.size() - end_from);
+    t.line[0] = place.line1;
+    t.line[1] = place.line2;
+    t.whole = r.string_cut;
+    if (notes_.err) append_reason(t.note, notes_, place, r);
+    hold_.trouble(t, low);
+  } else {
+    hold_.text(held_text_, low);
+  }
+  count(line1.size(), true);
+  return true;
+}
 
 bool Merger::holding() const {
   return !batches_.empty() && (!batches_[filling_]->pieces.empty() || !in_order_.empty());
@@ -454,7 +621,7 @@ void Merger::work() {
         if (quiet) context = tail_context(p.place.before);
         PairResult r = merge_pair(b.first(i), b.second(i), lists[0], lists[1],
                                   out_ ? &out : nullptr, console, stored_line_max_,
-                                  p.place.before, clock_, context);
+                                  p.place.before, clock_, context, p.place.anywhere);
         context = {};
         std::string note;
         take_result(b.tally, r, p.place, notes_, out_ != nullptr, note);
@@ -526,6 +693,19 @@ void Merger::note_in_order(std::string_view text) {
   Batch& b = filling();
   b.text += text;
   b.pieces.push_back({Piece::note, b.text.size(), b.text.size(), {}});
+}
+
+bool Merger::merged_text(std::string_view line1, std::string_view line2, const Blocks& before,
+                         std::string& text) {
+  held_text_.clear();
+  Writer w(&held_text_);
+  PairResult r = merge_pair(line1, line2, list1_, list2_, &w, pair_console(), stored_line_max_,
+                            before, clock_, tail_context(before));
+  w.flush();
+  if (r.end != PairEnd::merged) return false;
+  tally_.interpolated += r.interpolated;
+  text = held_text_;
+  return true;
 }
 
 // The console a pair merged in this thread writes to: after

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "morph/hold.hpp"
+#include "morph/notes.hpp"
 #include "morph/pair.hpp"
 #include "scene/tokens.hpp"
 
@@ -22,26 +24,10 @@ namespace scenetween {
 struct PairPlace {
   Blocks before;
   std::size_t line1 = 0, line2 = 0;
+  // Both scenes are free before and after the pair, and its lines are
+  // whole in block directives: a switch of the pair may stand.
+  bool anywhere = false;
 };
-
-// Where people are told which lines do not glide: one line of standard
-// error for each pair whose walk ended early or whose token counts differ.
-struct Notes {
-  Writer* err = nullptr;  // null: no notes
-  std::string_view names[2];  // of the inputs, as given
-  // Both go to one place (a terminal, a file, a pipe): the console is
-  // flushed before each note, so that the lines stand in the order of the
-  // events.
-  bool interleave = false;
-  // Standard error is a terminal: control characters in a token show as '?'.
-  bool terminal = false;
-};
-
-// "scenetween: START:40-41: END:40-43: ", the head of every note, for the
-// lines from first, count of them in each scene (a place between lines,
-// where none: the number of the line after it).
-std::string note_head(const Notes& notes, const std::size_t (&first)[2],
-                      const std::size_t (&count)[2]);
 
 // What a run of the morph loop did, for its summary. kept: the lines where
 // the start scene's text stands for the end scene's (a pair, or a gap past
@@ -72,9 +58,10 @@ struct MorphTally {
 class Merger {
  public:
   // The expressions and switches follow clock.
+  // hold_max bounds what a switch that grows holds (hold.hpp).
   Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list1, TokenList& list2,
          std::size_t stored_line_max, unsigned workers,
-         const ClockText& clock = standard_clock());
+         const ClockText& clock = standard_clock(), std::size_t hold_max = 1 << 20);
   ~Merger();  // drops what was not finished
   Merger(const Merger&) = delete;
   Merger& operator=(const Merger&) = delete;
@@ -87,11 +74,20 @@ class Merger {
   // in1 and in2 have read line1 and line2 last: they tell where the lines
   // stand, which is asked for only where a pair needs it (a batch, a note).
   bool pair(std::string_view line1, std::string_view line2, SceneInput& in1, SceneInput& in2);
+  // An equal line read on its own, which in1 and in2 have read last: it
+  // may open or close what a switch must not cut.
+  bool line(std::string_view line, SceneInput& in1, SceneInput& in2);
+  // Output is held for a switch that may grow: equal lines must come one
+  // by one, through line().
+  bool holds() const { return hold_.active(); }
   // A line without tokens that side (0 or 1) passed over: it is not written,
   // but belongs to the rest of that scene once the comparison has ended.
   void passed(int side, std::string_view line);
-  // Writes what is still held, up to the end of the comparison.
+  // Writes what is still held, up to the end of the comparison; in1 and
+  // in2 have read their last lines, after which a switch may end where
+  // both scenes would take a directive.
   void finish();
+  void finish(SceneInput& in1, SceneInput& in2);
 
   // After finish: the tally, and, when the comparison ended at different
   // token counts, both scenes' text from that pair on, as far as read.
@@ -110,6 +106,10 @@ class Merger {
   void pair(std::string_view line1, std::string_view line2, const PairPlace& place);
   void text(std::string_view text) { equal(text); }
   void note_in_order(std::string_view text);
+  // A pair of matching lines merged at once into text, for a branch of a
+  // switch; false, and text as it was, where the pair does not merge whole.
+  bool merged_text(std::string_view line1, std::string_view line2, const Blocks& before,
+                   std::string& text);
 
  private:
   struct Batch;
@@ -126,6 +126,10 @@ class Merger {
   void keep_rest(const Batch& b, std::size_t from);
   void took(const PairResult& r, const PairPlace& place, std::string& notes);
   void note(std::string_view text);
+  bool held_pair(std::string_view line1, std::string_view line2, SceneInput& in1,
+                 SceneInput& in2);
+  void hold_at(std::string_view line1, std::string_view line2, SceneInput& in1,
+               SceneInput& in2);
   void work();
   Writer& pair_console();
 
@@ -144,6 +148,9 @@ class Merger {
   std::unique_ptr<Writer> quiet_console_;
   MorphTally tally_;
   std::string rest_[2];
+  // The hold, and the text of a pair merged into it.
+  Hold hold_;
+  std::string held_text_;
 
   // Bytes of the first input since the last choice, and of them those in
   // differing lines; whether pairs go to the workers now.

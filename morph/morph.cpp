@@ -105,8 +105,9 @@ bool walk_to_declaration(Side (&sides)[2], Merger& merger) {
   for (;;) {
     // Equal lines come in runs: what both buffers hold of one, after a
     // differing pair or a run that the buffers' ends cut, goes on in one
-    // piece.
-    if (!first) {
+    // piece, up to a line that opens or closes something. Where a switch
+    // may grow, they come one by one.
+    if (!first && !merger.holds()) {
       std::string_view same = take_same_lines(in1, in2);
       if (!same.empty() && !merger.equal(same)) return;
     }
@@ -118,7 +119,7 @@ bool walk_to_declaration(Side (&sides)[2], Merger& merger) {
     std::string_view line1 = sides[0].line.text;
     bool more = !in1.ended() && !in2.ended();
     if (line1 == sides[1].line.text) {
-      if (!merger.equal(line1) || !more) return;
+      if (!merger.line(line1, in1, in2) || !more) return;
       continue;
     }
     if (!pass_over(sides, merger)) return;
@@ -180,12 +181,13 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
                      TokenList& list2, Writer& console, const Notes& notes,
                      std::size_t stored_line_max, unsigned workers, const AlignBounds& bounds,
                      const ClockText& clock) {
-  Merger merger(out, console, notes, list1, list2, stored_line_max, workers, clock);
+  Merger merger(out, console, notes, list1, list2, stored_line_max, workers, clock,
+                bounds.hold_bytes);
   Side sides[2] = {{in1, {}}, {in2, {}}};
   // A clock's declaration first takes the lines up to where it goes.
   const bool declares = !clock.declaration.empty();
   if (!declares || walk_to_declaration(sides, merger)) walk(sides, merger, !declares);
-  merger.finish();
+  merger.finish(in1, in2);
   MorphTally tally = merger.tally();
   if (tally.counts_differed && out && !in1.error() && !in2.error()) {
     // The report is out before the rest is read, which can wait (a pipe).

@@ -311,28 +311,38 @@ TEST(Morph, Switches) {
       // a line of a block directive: the start's line alone
       {"#while (On)\n", "#while (Off)\n", "#while(On)\n", cant},
       {"# else pigment { Red }\n", "# else pigment { Blue }\n", "# else pigment{Red}\n", cant},
-      // inside a multi-line array initializer, and on a one-line one
+      // inside a multi-line array initializer the switch takes in the whole
+      // declaration; a one-line one switches alone
       {"#declare A = array[2] {\n  T_Stone1,\n  T_Stone2 }\nx T_Stone1\n",
        "#declare A = array[2] {\n  T_Stone3,\n  T_Stone4 }\nx T_Stone3\n",
-       "#declare A = array[2] {\nT_Stone1,\nT_Stone2}\n" + sw + "x T_Stone1\n#else\nx T_Stone3\n#end\n",
+       sw + "#declare A = array[2] {\nT_Stone1,\nT_Stone2}\n#else\n#declare A = array[2] {\n"
+            "T_Stone3,\nT_Stone4}\n#end\n" + sw + "x T_Stone1\n#else\nx T_Stone3\n#end\n",
        cant + cant + cant},
       {"#declare A = array[2] { T_Stone1, 2 }\n", "#declare A = array[2] { T_Stone3, 2 }\n",
        sw + "#declare A=array[2]{T_Stone1,2}\n#else\n#declare A=array[2]{T_Stone3,2}\n#end\n",
        cant},
-      // in the arguments of a macro call that spans lines, and on its first line
+      // in the arguments of a macro call that spans lines, and on its first
+      // line: the whole call
       {"object { F(1, Red,\n  Red, 2) }\nc Red\n", "object { F(1, Blue,\n  Blue, 2) }\nc Blue\n",
-       "object{F(1,Red,\nRed,2)}\n" + sw + "c Red\n#else\nc Blue\n#end\n", cant + cant + cant},
+       sw + "object{F(1,Red,\nRed,2)}\n#else\nobject{F(1,Blue,\nBlue,2)}\n#end\n" + sw +
+           "c Red\n#else\nc Blue\n#end\n",
+       cant + cant + cant},
       // inside a /* */ comment across lines, on the line that opens it and
-      // the one that closes it; after it, the line switches
+      // the one that closes it: the whole comment; after it, the line alone
       {"/* notes\n  color Red\n*/\nc Red\n", "/* notes\n  color Blue\n*/\nc Blue\n",
-       "/* notes\ncolor Red\n*/\n" + sw + "c Red\n#else\nc Blue\n#end\n", cant + cant},
-      {"c Red /* a\n b */\n", "c Blue /* a\n b */\n", "c Red /* a\n b */\n",
+       sw + "/* notes\ncolor Red\n*/\n#else\n/* notes\ncolor Blue\n*/\n#end\n" + sw +
+           "c Red\n#else\nc Blue\n#end\n",
+       cant + cant},
+      {"c Red /* a\n b */\n", "c Blue /* a\n b */\n",
+       sw + "c Red /* a\n b */\n#else\nc Blue /* a\n b */\n#end\n",
        "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 8=42\n" + cant},
-      {"/* a\n b */ c Red\n", "/* a\n b */ c Blue\n", "/* a\nb */ c Red\n",
+      {"/* a\n b */ c Red\n", "/* a\n b */ c Blue\n",
+       sw + "/* a\nb */ c Red\n#else\n/* a\nb */ c Blue\n#end\n",
        "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 3=42\n" + cant},
       // nested: the first '*/' closes the inner one only
       {"/* a /* b */\n c Red */ d Red\ne Red\n", "/* a /* b */\n c Blue */ d Blue\ne Blue\n",
-       "/* a /* b */\nc Red */ d Red\n" + sw + "e Red\n#else\ne Blue\n#end\n",
+       sw + "/* a /* b */\nc Red */ d Red\n#else\n/* a /* b */\nc Blue */ d Blue\n#end\n" + sw +
+           "e Red\n#else\ne Blue\n#end\n",
        "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 8=42\n" + cant + cant},
       // a count mismatch: the pair switches, the next pairs match and glide
       {"x 1\npigment { color White }\nsphere { 0, 1 }\nbox { 1 }\n",

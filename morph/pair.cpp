@@ -322,7 +322,7 @@ std::string& prefix_buffer() {
 template <bool quotes, class Make>
 void merge_walked(std::string_view line1, std::string_view line2, Make make, std::size_t count,
                   Writer* out, Writer& console, const Blocks& before, const ClockText& clock,
-                  const ListContext& lists, bool held, PairResult& r) {
+                  const ListContext& lists, bool held, bool anywhere, PairResult& r) {
   auto t1 = make(0), t2 = make(1);
   if (held || !out) {
     MergedLine merged(out, true, clock);
@@ -331,7 +331,7 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
       merged.end();
       return;
     }
-    if (!switch_allowed(before, line1, line2)) {
+    if (!anywhere && !switch_allowed(before, line1, line2)) {
       r.end = PairEnd::kept;
       write_rest(t1, e.at, count, e.in_string, merged);
       merged.end();
@@ -357,7 +357,7 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
     auto d1 = make(0), d2 = make(1);
     MergedLine nothing(nullptr, false, clock);
     switches = walk_tokens<quotes>(d1, d2, count, nothing, nullptr, nullptr, &lists).at < count &&
-               switch_allowed(before, line1, line2);
+               (anywhere || switch_allowed(before, line1, line2));
   }
   if (switches) out->put(clock.switch_if);
   MergedLine merged(out, false, clock);
@@ -386,11 +386,13 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
 template <class Make>
 void merge_line(std::string_view line1, std::string_view line2, Make make, std::size_t count,
                 Writer* out, Writer& console, const Blocks& before, const ClockText& clock,
-                const ListContext& lists, bool held, PairResult& r) {
+                const ListContext& lists, bool held, bool anywhere, PairResult& r) {
   if (std::memchr(line1.data(), '"', line1.size()))
-    merge_walked<true>(line1, line2, make, count, out, console, before, clock, lists, held, r);
+    merge_walked<true>(line1, line2, make, count, out, console, before, clock, lists, held,
+                       anywhere, r);
   else
-    merge_walked<false>(line1, line2, make, count, out, console, before, clock, lists, held, r);
+    merge_walked<false>(line1, line2, make, count, out, console, before, clock, lists, held,
+                        anywhere, r);
 }
 
 // Whether the tokens of a line end inside a string: a '//' in the string
@@ -410,13 +412,15 @@ bool cut_in_string(std::string_view line, Tokens t, std::size_t count) {
 template <class Make>
 void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t count, Writer* out,
                    Writer& console, const Blocks& before, const ClockText& clock,
-                   const ListContext& lists, bool held, PairResult& r) {
+                   const ListContext& lists, bool held, bool anywhere, PairResult& r) {
   if (!cut_in_string(lines[0], make(0), count) && !cut_in_string(lines[1], make(1), count)) {
-    merge_line(lines[0], lines[1], make, count, out, console, before, clock, lists, held, r);
+    merge_line(lines[0], lines[1], make, count, out, console, before, clock, lists, held,
+               anywhere, r);
     return;
   }
-  merge_line(lines[0], lines[1], make, count, nullptr, console, before, clock, lists, held, r);
-  bool allowed = switch_allowed(before, lines[0], lines[1]);
+  merge_line(lines[0], lines[1], make, count, nullptr, console, before, clock, lists, held,
+             anywhere, r);
+  bool allowed = anywhere || switch_allowed(before, lines[0], lines[1]);
   if (out) put_whole_lines(*out, lines[0], lines[1], allowed, clock);
   r.end = allowed ? PairEnd::switched : PairEnd::kept;
   r.interpolated = 0;
@@ -428,7 +432,7 @@ void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t co
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
                       std::size_t stored_line_max, const Blocks& before, const ClockText& clock,
-                      const ListContext& lists) {
+                      const ListContext& lists, bool anywhere) {
   const std::string_view lines[2] = {line1, line2};
   bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
   PairResult r;
@@ -454,10 +458,11 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
   }
   if (stored) {
     auto tokens = [&](int i) { return (i ? list2 : list1).tokens.data(); };
-    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, true, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, true, anywhere, r);
   } else {
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
-    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, anywhere,
+                  r);
   }
   return r;
 }

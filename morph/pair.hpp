@@ -19,7 +19,8 @@ namespace scenetween {
 // equal tokens back to back and each pair of differing numbers a, b as
 // " (a+(b-a)*clock) ". Where the walk ends early, the pair is written as a
 // switch of both lines' rest, or, where before (the start scene up to this
-// line) or the lines themselves let no switch stand, as the start's line.
+// line) or the lines themselves let no switch stand, as the start's line;
+// with anywhere, a switch may stand here whatever before holds.
 // Different token counts are reported, and nothing is written. The
 // expressions and switches follow clock's name. A list's count does not
 // glide: the pair switches there, with lists the text before both lines
@@ -27,6 +28,7 @@ namespace scenetween {
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
                       std::size_t stored_line_max, const Blocks& before,
-                      const ClockText& clock = standard_clock(), const ListContext& lists = {});
+                      const ClockText& clock = standard_clock(), const ListContext& lists = {},
+                      bool anywhere = false);
 
 }  // namespace scenetween

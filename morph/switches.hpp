@@ -7,6 +7,7 @@
 
 #include "morph/clock.hpp"
 #include "scene/blocks.hpp"
+#include "scene/directives.hpp"
 #include "scene/writer.hpp"
 
 namespace scenetween {
@@ -23,11 +24,6 @@ inline constexpr std::string_view switch_end = "#end\n";
 // clock's name.
 void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2, bool allowed,
                      const ClockText& clock = standard_clock());
-
-// Whether line holds a directive that opens, parts or closes a block
-// (#if, #else, #end, #while, #macro, ...), outside strings and comments.
-// A switch around such a line would close the wrong block.
-bool holds_block_directive(std::string_view line);
 
 // Whether a pair of lines, where the start scene has left before open, may
 // be written as a switch: neither line holds a block directive, and

@@ -2,6 +2,8 @@
 // stretches held where a switch cannot stand.
 #include "morph/tail.hpp"
 
+#include "scene/list_counts.hpp"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "morph/switches.hpp"
 #include "scene/blocks.hpp"
 #include "scene/chars.hpp"
+#include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
@@ -465,16 +468,35 @@ void Tail::drop_held() {
   hold_ = free() ? Hold::none : Hold::lost;
 }
 
-// Writes what is held as one switch of both scenes' lines.
+// Writes what is held as one switch of both scenes' lines: pairs that
+// match merge, so that their numbers glide in both branches.
 void Tail::write_stretch() {
   std::size_t note_from = 0;
+  std::string branch[2];
+  std::size_t from[2] = {0, 0};
   for (const Op& op : ops_) {
-    if (op.kind != Op::note) continue;
-    merger_.note_in_order(std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
-    note_from = op.line[0];
+    if (op.kind == Op::note) {
+      merger_.note_in_order(
+          std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
+      note_from = op.line[0];
+      continue;
+    }
+    std::string_view t[2];
+    for (int i = 0; i < 2; ++i) {
+      t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
+      from[i] = op.end[i];
+    }
+    if (op.kind == Op::match && t[0] != t[1] && !sizes_array(t[0]) &&
+        merger_.merged_text(t[0], t[1], op.before, text_)) {
+      branch[0] += text_;
+      branch[1] += text_;
+      continue;
+    }
+    branch[0] += t[0];
+    branch[1] += t[1];
   }
   text_.clear();
-  const std::string_view start[1] = {held_[0]}, end[1] = {held_[1]};
+  const std::string_view start[1] = {branch[0]}, end[1] = {branch[1]};
   put_switch(text_, ifs_, start, end);
   merger_.text(text_);
   counts_.switched += held_gaps_.pairs;

@@ -1,6 +1,9 @@
 #include "scene/blocks.hpp"
 
+#include <algorithm>
 #include <cstring>
+
+#include "scene/directives.hpp"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,18 +15,26 @@
 namespace scenetween {
 namespace {
 
+constexpr bool block_byte(char c, bool braces) {
+  return c == '(' || c == 'y' || c == '/' || c == '#' || c == '"' ||
+         (braces && (c == '{' || c == '}'));
+}
+
 #if defined(SCENETWEEN_AVX2)
-// For find_paren_y_or_slash on the processors that have AVX2 (most x86-64
-// since 2013): passes over text without a '(', a 'y' or a '/' 64 bytes a
-// step and returns where the rest begins: the start scene is passed through
-// whole. A byte is looked up by its low four bits in a table holding, for
-// each, the one byte sought that has them ('(' 0x28, 'y' 0x79, '/' 0x2F;
-// 0xFF, sought under none, for the rest), and is a hit where it equals its
-// entry; a byte with the high bit looks up 0, which it never equals.
-__attribute__((target("avx2"))) const char* skip_avx2(const char* p, const char* end) {
+// For find_block_byte on the processors that have AVX2 (most x86-64 since
+// 2013): passes over text without a byte sought 64 bytes a step and returns
+// where the rest begins: the start scene is passed through whole. A byte
+// is looked up by its low four bits in a table holding, for each, the one
+// byte sought that has them ('"' 0x22, '#' 0x23, '(' 0x28, 'y' 0x79, '{'
+// 0x7B, '}' 0x7D, '/' 0x2F; 0xFF, sought under none, for the rest), and is
+// a hit where it equals its entry; a byte with the high bit looks up 0,
+// which it never equals.
+__attribute__((target("avx2"))) const char* skip_avx2(const char* p, const char* end,
+                                                      bool braces) {
+  const char open = braces ? '{' : -1, close = braces ? '}' : -1;
   const __m256i table = _mm256_setr_epi8(
-      -1, -1, -1, -1, -1, -1, -1, -1, '(', 'y', -1, -1, -1, -1, -1, '/',  //
-      -1, -1, -1, -1, -1, -1, -1, -1, '(', 'y', -1, -1, -1, -1, -1, '/');
+      -1, -1, '"', '#', -1, -1, -1, -1, '(', 'y', -1, open, -1, close, -1, '/',  //
+      -1, -1, '"', '#', -1, -1, -1, -1, '(', 'y', -1, open, -1, close, -1, '/');
   for (; end - p >= 64; p += 64) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -40,18 +51,19 @@ bool have_avx2() {
 }
 #endif
 
-}  // namespace
-
-const char* find_paren_y_or_slash(const char* p, const char* end) {
-#if defined(SCENETWEEN_AVX2)
-  static const bool avx2 = have_avx2();
-  if (avx2) p = skip_avx2(p, end);
-#endif
 #if defined(__SSE2__)
-  const __m128i paren = _mm_set1_epi8('('), y = _mm_set1_epi8('y'), slash = _mm_set1_epi8('/');
+template <bool braces>
+const char* skip_sse2(const char* p, const char* end) {
+  const __m128i paren = _mm_set1_epi8('('), y = _mm_set1_epi8('y'), slash = _mm_set1_epi8('/'),
+                hash = _mm_set1_epi8('#'), quote = _mm_set1_epi8('"'),
+                open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
   auto hits_in = [&](__m128i x) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, paren), _mm_cmpeq_epi8(x, y)),
-                        _mm_cmpeq_epi8(x, slash));
+    __m128i h = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, paren), _mm_cmpeq_epi8(x, y)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, hash)));
+    h = _mm_or_si128(h, _mm_cmpeq_epi8(x, quote));
+    if (braces)
+      h = _mm_or_si128(h, _mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)));
+    return h;
   };
   for (; end - p >= 32; p += 32) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -62,9 +74,22 @@ const char* find_paren_y_or_slash(const char* p, const char* end) {
     int hits = _mm_movemask_epi8(hits_in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
   }
+  return p;
+}
+#endif
+
+}  // namespace
+
+const char* find_block_byte(const char* p, const char* end, bool braces) {
+#if defined(SCENETWEEN_AVX2)
+  static const bool avx2 = have_avx2();
+  if (avx2) p = skip_avx2(p, end, braces);
+#endif
+#if defined(__SSE2__)
+  p = braces ? skip_sse2<true>(p, end) : skip_sse2<false>(p, end);
 #endif
   for (; p < end; ++p)
-    if (*p == '(' || *p == 'y' || *p == '/') return p;
+    if (block_byte(*p, braces)) return p;
   return end;
 }
 
@@ -81,8 +106,9 @@ constexpr bool words_stay_code() {
 }
 static_assert(words_stay_code());
 
-// One character outside strings, comments and words.
-void other(Blocks& b, char c) {
+// The brackets and arrays: one character outside strings, comments and
+// words.
+void brackets(Blocks& b, char c) {
   if (b.array == Blocks::named) {
     // array[2][3] {, array mixed[3] {, and the '{' on a later line.
     if (b.depth > 0) {
@@ -113,26 +139,116 @@ void other(Blocks& b, char c) {
   }
 }
 
+void end_value(Blocks& b) {
+  b.value = Blocks::Value::none;
+  b.texture = false;
+  b.nested = false;
+  b.braces = 0;
+}
+
 }  // namespace
+
+BlockState::BlockState(const Blocks& blocks)
+    : blocks_(blocks),
+      marked_(blocks),
+      text_(blocks.comments > 0 ? TextState::block
+            : blocks.string     ? TextState::string
+                                : TextState::code) {}
+
+// One character in code outside words: the double quote that opens a
+// string too, and a '/' once the next byte shows it opens no comment.
+void BlockState::code_char(char c) {
+  using Value = Blocks::Value;
+  Blocks& b = blocks_;
+  if (hash_) {
+    if (directive_space(c)) return;
+    hash_ = false;  // a '#' without a word
+  }
+  if (b.value == Value::closed && !white_space(c)) end_value(b);  // a ';' is its last
+  switch (c) {
+    case '#':
+      if (b.value == Value::open) end_value(b);  // POV-Ray ends the value here
+      hash_ = true;
+      break;
+    case '{':
+      if (b.value == Value::open) {
+        b.value = Value::braced;
+        b.braces = 1;
+      } else if (b.value == Value::braced) {
+        ++b.braces;
+      }
+      break;
+    case '}':
+      if (b.value == Value::braced && --b.braces == 0) {
+        b.value = Value::closed;
+        b.nested = false;
+      }
+      break;
+    case ';':
+      if (b.value == Value::open && b.parens == 0) end_value(b);
+      break;
+    default:
+      break;
+  }
+  brackets(b, c);
+}
+
+void BlockState::directive(std::string_view word) {
+  Blocks& b = blocks_;
+  switch (directive_word(word)) {
+    case DirectiveWord::macro:
+      if (b.macro == 0) b.macro = b.directives + 1;
+      [[fallthrough]];
+    case DirectiveWord::opens:
+      ++b.directives;
+      break;
+    case DirectiveWord::ends:
+      if (b.directives == 0) break;  // a stray #end closes nothing
+      if (b.macro == b.directives) b.macro = 0;
+      --b.directives;
+      break;
+    case DirectiveWord::declares:
+      if (b.value == Blocks::Value::braced) {
+        b.nested = true;
+      } else {
+        end_value(b);
+        b.value = Blocks::Value::open;
+      }
+      break;
+    default:
+      break;
+  }
+}
 
 void BlockState::end_word() {
   if (word_len_ == 0) return;
-  std::string_view w(word_, word_len_ < sizeof word_ ? word_len_ : sizeof word_);
-  if (word_len_ > 5) w = {};  // longer than any word that counts
+  std::string_view w(word_, std::min(word_len_, sizeof word_));
+  if (word_len_ > sizeof word_) w = {};  // longer than any word that counts
   word_len_ = 0;
-  if (blocks_.array == Blocks::named && blocks_.depth == 0 && w != "mixed") {
-    blocks_.array = Blocks::none;
+  if (hash_) {
+    hash_ = false;
+    directive(w);
+    return;
   }
-  if (blocks_.array == Blocks::none && w == "array") {
-    blocks_.array = Blocks::named;
-    blocks_.depth = 0;
+  Blocks& b = blocks_;
+  if (b.value == Blocks::Value::closed) {
+    if (b.texture && w == "texture") b.value = Blocks::Value::open;  // a further layer
+    else end_value(b);
+  }
+  if (b.value == Blocks::Value::open && w == "texture") b.texture = true;
+  if (b.array == Blocks::named && b.depth == 0 && w != "mixed") b.array = Blocks::none;
+  if (b.array == Blocks::none && w == "array") {
+    b.array = Blocks::named;
+    b.depth = 0;
   }
 }
 
 void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
   end_word();
-  if (text_ == TextState::slash) other(blocks_, '/');
-  text_ = next_state(text_, '\n');
+  if (text_ == TextState::slash) code_char('/');
+  hash_ = false;  // a '#' and its word stand on one line
+  text_ = next_line_state(text_);
+  blocks_.string = string_open(text_);
   if (marks && !(blocks_ == marked_)) {
     marks->push_back({at, blocks_});
     marked_ = blocks_;
@@ -143,7 +259,7 @@ void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
 void BlockState::scan(const char* s, std::size_t from, std::size_t to,
                       std::vector<BlockMark>* marks) {
   if (from == to) return;
-  // Locals, which other() cannot touch: kept in registers.
+  // Locals, which code_char() cannot touch: kept in registers.
   TextState text = text_;
   std::size_t comments = blocks_.comments;
   for (std::size_t i = from; i < to; ++i) {
@@ -162,12 +278,15 @@ void BlockState::scan(const char* s, std::size_t from, std::size_t to,
       text = next_state(was, c, comments);
       if (!in_code(was)) continue;  // in a string or a comment
       if (was == TextState::slash) {
-        if (comment_open(text)) continue;
-        other(blocks_, '/');  // no comment: the '/' before c counts
+        if (comment_open(text)) {
+          hash_ = false;  // only blanks may stand between a '#' and its word
+          continue;
+        }
+        code_char('/');  // no comment: the '/' before c counts
       }
       if (!word_char(c)) {
         if (word_len_ > 0) end_word();
-        if (c != '/') other(blocks_, c);  // a '/' counts once the next byte shows no comment
+        if (c != '/') code_char(c);  // a '/' counts once the next byte shows no comment
         continue;
       }
     }
@@ -176,10 +295,12 @@ void BlockState::scan(const char* s, std::size_t from, std::size_t to,
   }
   text_ = text;
   blocks_.comments = comments;
+  blocks_.string = string_open(text);
   line_start_ = s[to - 1] == '\n';
 }
 
 void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
+  using Value = Blocks::Value;
   if (marks) marked_ = blocks_;
   const char* s = text.data();
   std::size_t n = text.size();
@@ -189,8 +310,11 @@ void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
   while (lines_end > 0 && s[lines_end - 1] != '\n') --lines_end;
   std::size_t i = 0;
   while (i < n) {
-    if (line_start_ && open() && i < lines_end) {
-      const char* hit = find_paren_y_or_slash(s + i, s + lines_end);
+    // Where a value stands open outside its braces, or just closed them,
+    // every byte may count (a ';', a '{', the next word).
+    if (line_start_ && i < lines_end && open() &&
+        (blocks_.value == Value::none || blocks_.value == Value::braced)) {
+      const char* hit = find_block_byte(s + i, s + lines_end, blocks_.value == Value::braced);
       std::size_t at = static_cast<std::size_t>(hit - s);
       if (at == lines_end) {
         i = lines_end;
@@ -204,6 +328,20 @@ void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
     scan(s, i, end, marks);
     i = end;
   }
+}
+
+bool free_before(const Blocks& before, std::string_view line) {
+  if (before.free()) return true;
+  if (before.value != Blocks::Value::closed || !before.open() || before.macro != 0) return false;
+  std::size_t i = 0;
+  while (i < line.size() && token_space(line[i])) ++i;
+  std::string_view rest = line.substr(i);
+  if (rest.empty() || rest[0] == ';') return false;
+  if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == '/' || rest[1] == '*')) return false;
+  if (before.texture && rest.starts_with("texture") &&
+      (rest.size() == 7 || !word_char(rest[7])))
+    return false;
+  return true;
 }
 
 }  // namespace scenetween

@@ -1,10 +1,11 @@
 // What a scene's text has left open at each line: round brackets (the
-// arguments of a macro call that spans lines, say), array initializers and
-// /* */ comments, the places where POV-Ray takes no directive.
+// arguments of a macro call that spans lines, say), array initializers,
+// /* */ comments and strings across lines, the places where POV-Ray takes
+// no directive; and the block directives, macro bodies and declarations'
+// values around it, where a switch may not begin or end.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,22 +13,60 @@
 
 namespace scenetween {
 
-// The open brackets, initializers and comments before a line.
+// What is open before a line.
 struct Blocks {
   enum Array : unsigned char {
     none,
     named,   // after the word array, before its '{' (sizes may come between)
     inside,  // within the initializer's braces
   };
+  // The value of a #declare or #local, from the directive on. POV-Ray ends
+  // it at a ';' outside brackets and braces, at the brace that closes its
+  // braces (an object, a pigment, a function, an array's initializer, ...)
+  // with one ';' after it that still belongs to it, or at a directive
+  // outside its braces.
+  enum class Value : unsigned char {
+    none,    // no declaration open
+    open,    // outside the value's braces: neither a ';' nor its braces yet
+    braced,  // inside them (braces: how many are open)
+    closed,  // right after the closing brace: a ';' may follow, or, for a
+             // texture, another layer
+  };
   std::size_t parens = 0;
   std::size_t depth = 0;  // named: of the size brackets; inside: of the braces
   Array array = none;
-  std::size_t comments = 0;  // /* */ comments open, nested
+  bool string = false;  // a string open across the line end
+  Value value = Value::none;
+  // The value's first word is texture: from the directive to the end of
+  // its last layer, no directive may stand (POV-Ray takes none in a later
+  // layer nor between layers; the first layer is not told apart).
+  bool texture = false;
+  // A declaration inside the value's braces, not followed: nothing is free
+  // until they close.
+  bool nested = false;
+  std::size_t comments = 0;    // /* */ comments open, nested
+  std::size_t directives = 0;  // block directives open (#if ... #end); a stray #end closes none
+  std::size_t macro = 0;       // directives where the outermost #macro opened its body; 0: none
+  std::size_t braces = 0;      // value braced: its braces open
 
-  // Whether a directive may stand here.
-  bool open() const { return parens == 0 && array == none && comments == 0; }
+  // Whether a directive may stand here as far as brackets, initializers,
+  // comments and strings go.
+  bool open() const { return parens == 0 && array == none && comments == 0 && !string; }
+  // Whether a directive may stand here and a switch begin or end: open, no
+  // macro body, no declaration's value open but inside an object's braces.
+  bool free() const {
+    return open() && macro == 0 && !texture && !nested &&
+           (value == Value::none || value == Value::braced);
+  }
   bool operator==(const Blocks&) const = default;
 };
+
+// Whether a directive may stand at the start of line where before holds:
+// before is free, or it is right after a declaration's closing brace and
+// line's first token is neither the ';' nor, for a texture, a further layer
+// that would still belong to it. A line without a token (blank, a comment)
+// is not free there.
+bool free_before(const Blocks& before, std::string_view line);
 
 // Where the blocks before a line changed: lines that start at offset at or
 // after it, up to the next mark, have state before them.
@@ -38,12 +77,13 @@ struct BlockMark {
 
 // Follows the blocks through a scene's text, fed in pieces of any size, in
 // order. Strings and comments do not count (next_state, chars.hpp); a
-// string ends with its line, as in POV-Ray.
+// string goes on across lines, as in POV-Ray (next_line_state). A '#' and
+// its word may have space and tabs between (directive_space).
 class BlockState {
  public:
   BlockState() = default;
   // From a line start where blocks stand open.
-  explicit BlockState(const Blocks& blocks) : blocks_(blocks), marked_(blocks) {}
+  explicit BlockState(const Blocks& blocks);
 
   // Takes the next text of the scene. With marks, adds a mark after each
   // line that changes the blocks, at its offset in text.
@@ -54,23 +94,28 @@ class BlockState {
 
  private:
   void scan(const char* s, std::size_t from, std::size_t to, std::vector<BlockMark>* marks);
+  void code_char(char c);
   void end_word();
+  void directive(std::string_view word);
   void end_line(std::size_t at, std::vector<BlockMark>* marks);
 
   Blocks blocks_;
   Blocks marked_;  // at the last mark
   // Within the line being read.
   bool line_start_ = true;
+  bool hash_ = false;  // after a '#' and blanks: the word that follows is a directive's
   TextState text_ = TextState::code;
-  char word_[6] = {};
+  char word_[7] = {};
   std::size_t word_len_ = 0;
 };
 
-// The first '(', 'y' or '/' in [p, end), or end. Outside brackets, arrays
-// and comments only these can change the blocks: every array's name ends
-// in a y, and a comment begins with a '/'. Most lines of a scene hold none,
-// so they are passed 64 bytes a step where the processor has AVX2, else 32
-// (SSE2), then 16, then a byte at a time.
-const char* find_paren_y_or_slash(const char* p, const char* end);
+// The first byte in [p, end) that can change the blocks where they are
+// open and no declaration's value stands open outside its braces: '(', 'y'
+// (every array's name ends in one), '/' (a comment), '#' (a directive),
+// '"' (a string), and, with braces (inside a value's braces), '{' and '}';
+// or end. Most lines of a scene hold none, so they are passed 64 bytes a
+// step where the processor has AVX2, else 32 (SSE2), then 16, then a byte
+// at a time.
+const char* find_block_byte(const char* p, const char* end, bool braces);
 
 }  // namespace scenetween

@@ -63,13 +63,24 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
       {"/* **/\n", true},
       {"/* *\n/ */\n", true},  // a '*' and a '/' on two lines close nothing
       {"x = 1 /\n* 2\n", true},
+      // strings go on across lines; brackets and comments in them do not count
+      {"#declare S = \"ab\n", false},
+      {"#declare S = \"ab\ncd\";\n", true},
+      {"s = \"a\\\"b\n", false},        // an escaped quote closes nothing
+      {"s = \"a\\\\\"\n", true},       // an escaped backslash
+      {"s = \"ab\\\n", false},           // a backslash before the line feed
+      {"s = \"a\n(\n/*\n\"\n", true},   // in the string
+      {"s = \"a\n\" (\n", false},
+      {"// \"\n", true},
+      {"/* \"\n*/\n", true},
+      {"s = \"a\n// \"\n", true},        // no comment inside
       {std::string(5000, '\n') + "/*\n" + std::string(4000, '\n') + "*/\n", true},
       // long runs of lines, passed sixteen bytes a step, their feeds counted
       {std::string(70000, '\n') + "f(\n" + std::string(300, 'x') + "\n", false},
       {std::string(5000, '\n') + "f(\n" + std::string(4000, '\n') + ")\n" + std::string(9000, '\n'),
        true},
   };
-  // A '(', the y of array and a '/*' at byte at, on every side of the edges of the
+  // A '(', the y of array, a '/*' and a '"' at byte at, on every side of the edges of the
   // scan's steps (16, 32 and 64 bytes): after white lines, and far into
   // their own line.
   for (std::size_t at : {17, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129, 191, 192, 200}) {
@@ -81,6 +92,8 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
     cases.push_back({white_lines(at - 1) + "/*\n", false});
     cases.push_back({white_lines(at - 1) + "/*\n" + white_lines(at) + "*/\n", true});
     cases.push_back({"x = " + std::string(at - 5, ' ') + "/* a\n", false});
+    cases.push_back({white_lines(at - 1) + "\"\n", false});
+    cases.push_back({"x = " + std::string(at - 5, ' ') + "\"a\n", false});
   }
   for (const auto& c : cases) {
     BlockState whole;
@@ -101,6 +114,7 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
 // before the line's start, or, before any, those before the text. The text
 // is fed at once and in two pieces cut anywhere, as a scene's buffers come.
 TEST(Blocks, Marks) {
+  using V = Blocks::Value;
   static const struct {
     const char* line;
     Blocks before;
@@ -108,17 +122,22 @@ TEST(Blocks, Marks) {
       {"a\n", {}},
       {"g(1)\n", {}},  // cut inside, the piece after it starts in brackets
       {"f(1,\n", {}},
-      {"2, (3,\n", {1}},
-      {"4)\n", {2}},
-      {"5)\n", {1}},
+      {"2, (3,\n", {.parens = 1}},
+      {"4)\n", {.parens = 2}},
+      {"5)\n", {.parens = 1}},
       {"b\n", {}},
       {"#declare A = array[2]\n", {}},
-      {"{\n", {0, 0, Blocks::named}},
-      {"1,\n", {0, 1, Blocks::inside}},
-      {"{2} }\n", {0, 1, Blocks::inside}},
+      {"{\n", {.array = Blocks::named, .value = V::open}},
+      {"1,\n", {.depth = 1, .array = Blocks::inside, .value = V::braced, .braces = 1}},
+      {"{2} }\n", {.depth = 1, .array = Blocks::inside, .value = V::braced, .braces = 1}},
+      {";\n", {.value = V::closed}},
       {"/* c\n", {}},
-      {"d ( /*\n", {0, 0, Blocks::none, 1}},
-      {"*/ */\n", {0, 0, Blocks::none, 2}},
+      {"d ( /*\n", {.comments = 1}},
+      {"*/ */\n", {.comments = 2}},
+      {"#macro M(s)\n", {}},
+      {"#local S = \"a\n", {.directives = 1, .macro = 1}},
+      {"b\";\n", {.string = true, .value = V::open, .directives = 1, .macro = 1}},
+      {"#end\n", {.directives = 1, .macro = 1}},
       {"c", {}},
   };
   std::string text;
@@ -143,6 +162,207 @@ TEST(Blocks, Marks) {
       EXPECT_EQ(got, l.before) << l.line << " cut at " << cut;
       start += std::string_view(l.line).size();
     }
+  }
+}
+
+// The whole state after the lines, fed at once and in two pieces cut
+// anywhere: block directives, macro bodies and declarations' values.
+TEST(Blocks, DirectivesAndDeclarations) {
+  using V = Blocks::Value;
+  const std::string texture = "#declare T = texture { pigment { rgb 1 } }\n";
+  const std::string layer = "texture { finish { ambient 1 } }\n";
+  struct Case {
+    std::string lines;
+    Blocks after;
+  };
+  std::vector<Case> cases = {
+      // block directives, nested; parts change nothing, a stray #end nothing
+      {"#if (a)\n", {.directives = 1}},
+      {"#if (a)\n#while (b)\n#else\n", {.directives = 2}},
+      {"#if (a)\n#while (b)\n#end\n", {.directives = 1}},
+      {"#if (a)\n#end\n", {}},
+      {"#end\n", {}},
+      {"#end\n#end\n#ifndef (A)\n", {.directives = 1}},
+      {"#switch (x) #case (1) #break #range (2, 3) #end\n", {}},
+      {"# \tifdef (A)\n", {.directives = 1}},
+      {"x#for (I, 0, 2)\n", {.directives = 1}},
+      {"#if(1) #else #end #while (1)\n", {.directives = 1}},
+      {"#ifx\n#endif\n", {}},  // other words
+      // only in code, and only blanks between the '#' and its word
+      {"\"#if\"\n", {}},
+      {"// #if\n", {}},
+      {"/* #if */\n", {}},
+      {"/*\n#if (1)\n*/\n", {}},
+      {"s = \"a\n#if (1)\n\"\n", {}},
+      {"#\nif (1)\n", {}},
+      {"#/* */if (1)\n", {}},
+      {"#if (1) // #end\n", {.directives = 1}},
+      // macro bodies: the depth of the outermost, until its #end
+      {"#macro M(a)\n", {.directives = 1, .macro = 1}},
+      {"#macro M(a)\n#if (a)\n#else\n", {.directives = 2, .macro = 1}},
+      {"#macro M(a)\n#if (a)\n#end\n#end\n", {}},
+      {"#if (b)\n#macro M(a)\n#if (a)\n#end\n", {.directives = 2, .macro = 2}},
+      {"#if (b)\n#macro M(a)\n#end\n", {.directives = 1}},
+      {"#macro M()\n#macro N()\n#end\n", {.directives = 1, .macro = 1}},
+      {"#macro M() sphere { 0, 1 } #end\n", {}},
+      // an expression's value ends at its ';', outside brackets
+      {"#declare R = 0.5\n", {.value = V::open}},
+      {"#declare R = 0.5\n+ 0.25 * 1;\n", {}},
+      {"#declare R = f(1,\n", {.parens = 1, .value = V::open}},
+      {"#declare R = f(1,\n2);\n", {}},
+      {"#declare R = f(1;\n", {.parens = 1, .value = V::open}},
+      {"#local R = 1;\n", {}},
+      {"#local R\n=\n1\n", {.value = V::open}},
+      {"#declare A[2] = 1;\n", {}},
+      {"#declare A[2] =\n1\n;\n", {}},
+      {"#declare X = 1 // ;\n", {.value = V::open}},
+      {"#declare S = concat(\"{\", \";\")\n", {.value = V::open}},
+      {"#declare S = \"a;\n", {.string = true, .value = V::open}},
+      {"#declare S = \"a;\nb\";\n", {}},
+      // a value in braces ends at its closing brace, and a ';' after it
+      {"#declare P = pigment {\n", {.value = V::braced, .braces = 1}},
+      {"#declare P = pigment { gradient x\ncolor_map {\n", {.value = V::braced, .braces = 2}},
+      {"#declare P = pigment { rgb 1 }\n", {.value = V::closed}},
+      {"#declare P = pigment\n{ rgb 1 }\n", {.value = V::closed}},
+      {"#declare P = pigment { rgb 1 };\n", {}},
+      {"#declare P = pigment { rgb 1 }\n;\n", {}},
+      {"#declare P = pigment { rgb 1 }\n\n// a\n/* b */\n", {.value = V::closed}},
+      {"#declare P = pigment { rgb 1 } /* a */ ;\n", {}},
+      {"#declare P = pigment { rgb 1 }\nsphere {\n", {}},
+      {"#declare P = pigment { rgb 1 }\n;\n;\n", {}},
+      {"#declare P = pigment { rgb 1 }\ntexture {\n", {}},  // not a texture's layer
+      {"#declare F = function(x) {\n", {.value = V::braced, .braces = 1}},
+      {"#declare F = function(x) {\n#if (1)\nx*2\n#else\nx*3\n#end\n}\n", {.value = V::closed}},
+      {"#declare A = array[2] {1, 2}\n", {.value = V::closed}},
+      {"#declare A = array[2] {1,\n",
+       {.depth = 1, .array = Blocks::inside, .value = V::braced, .braces = 1}},
+      {"#declare X = 1; #declare P = pigment {\n", {.value = V::braced, .braces = 1}},
+      {"#declare P = pigment { rgb 1 } #declare X = 2\n", {.value = V::open}},
+      {"#declare S = \"}\"\n", {.value = V::open}},
+      {"#declare P = pigment { \"}\"\n", {.value = V::braced, .braces = 1}},
+      // a texture's value takes any number of layers
+      {"#declare T = texture {\n", {.value = V::braced, .texture = true, .braces = 1}},
+      {texture, {.value = V::closed, .texture = true}},
+      {texture + layer + layer, {.value = V::closed, .texture = true}},
+      {texture + layer + "\n// a\ntexture {\n", {.value = V::braced, .texture = true, .braces = 1}},
+      {texture + layer + layer + ";\n", {}},
+      {texture + layer + "sphere {\n", {}},
+      {texture + "texture\n", {.value = V::open, .texture = true}},
+      {"#declare M = material { texture { pigment { rgb 1 } } }\n", {.value = V::closed}},
+      {"#declare M = material { texture {\n", {.value = V::braced, .braces = 2}},
+      // a directive outside the value's braces ends it
+      {"#declare R = 1\n#declare S = 2;\n", {}},
+      {"#declare R = 1\n#if (1)\n", {.directives = 1}},
+      {"#declare P = pigment { rgb 1 }\n#if (1)\n", {.directives = 1}},
+      {texture + "#if (1)\n", {.directives = 1}},
+      {"#declare P = pigment {\n#if (1)\n", {.value = V::braced, .directives = 1, .braces = 1}},
+      // a declaration inside a value's braces is not followed
+      {"#declare U = union {\n#local R = 1;\n",
+       {.value = V::braced, .nested = true, .braces = 1}},
+      {"#declare U = union {\n#local R = 1;\nsphere { 0, R }\n}\n", {.value = V::closed}},
+      // not in strings or comments
+      {"// #declare X = 1\n", {}},
+      {"\"#declare X\"\n", {}},
+      {"/* #declare X = pigment { */\n", {}},
+      // in a macro body
+      {"#macro M()\n#local P = pigment {\n",
+       {.value = V::braced, .directives = 1, .macro = 1, .braces = 1}},
+      {"#macro M() #local X = 1\n#end\n", {}},
+  };
+  // Long values, their lines passed 64 bytes a step: a '{', a '}', a '#'
+  // and a '"' at byte at, inside a value's braces and outside any.
+  const std::string mesh = "#declare M = mesh2 {\n";
+  for (std::size_t at : {17, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129, 191, 192, 200}) {
+    cases.push_back({mesh + white_lines(at - 1) + "}\n", {.value = V::closed}});
+    cases.push_back({mesh + white_lines(at - 1) + "{\n", {.value = V::braced, .braces = 2}});
+    cases.push_back({mesh + white_lines(at - 1) + "#if (1)\n",
+                     {.value = V::braced, .directives = 1, .braces = 1}});
+    cases.push_back({mesh + std::string(at - 1, ' ') + "}\n", {.value = V::closed}});
+    cases.push_back({white_lines(at - 1) + "#if (1)\n", {.directives = 1}});
+    cases.push_back({white_lines(at - 1) + "#declare X = 1\n", {.value = V::open}});
+    cases.push_back({"x = " + std::string(at - 5, ' ') + "#if (1)\n", {.directives = 1}});
+    cases.push_back({white_lines(at - 1) + "s = \"a\n", {.string = true}});
+    // no brace counts outside a value
+    cases.push_back({white_lines(at - 1) + "}\n{\n", {}});
+  }
+  for (const auto& c : cases) {
+    BlockState whole;
+    whole.feed(c.lines);
+    EXPECT_EQ(whole.blocks(), c.after) << c.lines;
+    std::string_view text = c.lines;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      BlockState pieces;
+      pieces.feed(text.substr(0, cut));
+      pieces.feed(text.substr(cut));
+      EXPECT_EQ(pieces.blocks(), c.after) << c.lines.substr(0, 60) << " cut at " << cut;
+    }
+  }
+}
+
+// A state taken up again where a line starts inside a comment or a string.
+TEST(Blocks, FromOpenBlocks) {
+  BlockState comment({.comments = 1});
+  comment.feed("a */ f(\n");
+  EXPECT_EQ(comment.blocks(), (Blocks{.parens = 1}));
+  BlockState nested({.comments = 2});
+  nested.feed("*/ f(\n");
+  EXPECT_EQ(nested.blocks(), (Blocks{.comments = 1}));
+  BlockState string({.string = true});
+  string.feed("a\" f(\n");
+  EXPECT_EQ(string.blocks(), (Blocks{.parens = 1}));
+}
+
+// Whether a directive may stand before a line, after the lines before it.
+TEST(Blocks, Free) {
+  const std::string pigment = "#declare P = pigment { rgb 1 }\n";
+  const std::string texture = "#declare T = texture { pigment { rgb 1 } }\n";
+  const struct {
+    std::string before, line;
+    bool free, free_before;
+  } cases[] = {
+      {"", "sphere {\n", true, true},
+      {"#if (1)\n", "sphere {\n", true, true},
+      {"sphere {\n", "}\n", true, true},
+      {"f(\n", "1)\n", false, false},
+      {"s = \"a\n", "b\"\n", false, false},
+      {"/*\n", "*/\n", false, false},
+      {"#declare A = array[2] {\n", "1, 2}\n", false, false},
+      {"#macro M()\n", "sphere {\n", false, false},
+      {"#macro M()\n#if (1)\n#end\n", "sphere {\n", false, false},
+      {"#macro M()\n#end\n", "sphere {\n", true, true},
+      {"#declare R = 0.5\n", "+ 0.25;\n", false, false},
+      {"#declare R = 0.5;\n", "sphere {\n", true, true},
+      {"#declare F = function(x) {\n", "x*2\n", true, true},
+      {"#declare M = mesh2 {\nvertex_vectors {\n", "1,\n", true, true},
+      {"#declare U = union {\n#local R = 1;\n", "sphere { 0, R }\n", false, false},
+      {"#declare T = texture {\n", "pigment { rgb 1 }\n", false, false},
+      // just after a value's closing brace: free before anything but its
+      // ';' (or a further layer), not before a line without a token
+      {pigment, ";\n", false, false},
+      {pigment, " \t; sphere {\n", false, false},
+      {pigment, "sphere { 0, 1 }\n", false, true},
+      {pigment, "  #if (1)\n", false, true},
+      {pigment, "texture {\n", false, true},
+      {pigment, "\n", false, false},
+      {pigment, "", false, false},
+      {pigment, "  // a\n", false, false},
+      {pigment, "/* a */ sphere {\n", false, false},
+      {pigment, "/ 2\n", false, true},
+      {texture, "texture {\n", false, false},
+      {texture, "\ttexture{\n", false, false},
+      {texture, "texture", false, false},
+      {texture, "texture_map {\n", false, true},
+      {texture, "sphere {\n", false, true},
+      {texture + "texture { }\n", "texture { }\n", false, false},
+      {texture + "texture { }\n", "object { A }\n", false, true},
+      {"#macro M()\n" + pigment, "sphere {\n", false, false},
+      {"#declare P = pigment {\nimage_map { png \"a\n", "b\" }\n", false, false},
+  };
+  for (const auto& c : cases) {
+    BlockState state;
+    state.feed(c.before);
+    EXPECT_EQ(state.blocks().free(), c.free) << c.before << "|" << c.line;
+    EXPECT_EQ(free_before(state.blocks(), c.line), c.free_before) << c.before << "|" << c.line;
   }
 }
 

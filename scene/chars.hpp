@@ -106,8 +106,10 @@ inline bool has_comment_mark(std::string_view text) { return text.find("//") != 
 
 // Where the text stands for strings and comments, stepped a byte at a time
 // by next_state. A string runs from a double quote to the next one that no
-// backslash escapes, or to the end of its line, as in POV-Ray; a '//'
-// comment to the end of its line. A /* */ comment runs across lines to the
+// backslash escapes; a '//' comment to the end of its line. next_state
+// reads a line on its own, and a line feed ends a string there, as the
+// tokenizer takes a line; in POV-Ray a string goes on across lines, which
+// next_line_state follows. A /* */ comment runs across lines to the
 // '*/' that closes it; such comments nest, and a '//', a double quote or a
 // '*/' with no '/*' open is no mark within one (POV-Ray 3.7). The depth of
 // the nesting is counted beside the state (the next_state with a depth).
@@ -193,6 +195,14 @@ constexpr TextState next_state(TextState s, char c, std::size_t& depth) {
     t = TextState::block;
   }
   return t;
+}
+
+// The state at the start of the line after one that ends in state s: a
+// string goes on (after a backslash too, where POV-Ray stops with an
+// error), so does a /* */ comment; a '//' comment and a '/' end.
+constexpr TextState next_line_state(TextState s) {
+  return s == TextState::string || s == TextState::escaped ? TextState::string
+                                                           : next_state(s, '\n');
 }
 
 // Whether a comment of either kind is open in state s.

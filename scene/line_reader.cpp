@@ -405,6 +405,39 @@ void SceneInput::settle_blocks() {
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 
+Blocks SceneInput::blocks_after() {
+  if (blocks_pending_) settle_blocks();
+  // Marks are looked up from the last line's on, which stays where it is.
+  const auto& marks = index_.marks;
+  std::size_t i = mark_at_;
+  while (i < marks.size() && marks[i].at <= pos_) ++i;
+  return i > 0 ? marks[i - 1].state : index_.base;
+}
+
+bool SceneInput::last_line_changes_blocks() {
+  if (blocks_pending_) settle_blocks();
+  if (line_in_prev_ || before_taken_) return !(blocks_after() == line_blocks_);
+  // Marks come only where the blocks change: one at the line's end, or none.
+  const auto& marks = index_.marks;
+  return mark_at_ < marks.size() && marks[mark_at_].at <= pos_;
+}
+
+// How many of the next n bytes from pos_ stand before the first line whose
+// end changes the blocks: a run of equal lines stops there, so that the
+// line that opens (or closes) something comes on its own.
+std::size_t SceneInput::before_next_change(std::size_t n) {
+  if (blocks_pending_) settle_blocks();
+  const auto& marks = index_.marks;
+  std::size_t i = mark_at_;
+  while (i < marks.size() && marks[i].at <= pos_) ++i;
+  if (i == marks.size() || marks[i].at - pos_ > n) return n;
+  // The line that changes them ends at the mark.
+  const char* s = buf_.data();
+  std::size_t start = marks[i].at - 1;
+  while (start > pos_ && s[start - 1] != '\n') --start;
+  return start - pos_;
+}
+
 std::string_view SceneInput::text_before() {
   if (before_taken_) return before_;
   return text_before(line_in_prev_, line_start_, false);
@@ -492,6 +525,7 @@ std::string_view take_same_lines(SceneInput& a, SceneInput& b) {
   const char* pa = a.buf_.data() + a.pos_;
   const char* pb = b.buf_.data() + b.pos_;
   std::size_t n = std::min(a.end_ - a.pos_, b.end_ - b.pos_);
+  n = b.before_next_change(a.before_next_change(n));
   // The common prefix: words first, where a differing line mostly parts
   // (a call of memcmp would cost more), then blocks by memcmp, then words
   // and bytes.

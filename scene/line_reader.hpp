@@ -97,6 +97,10 @@ class SceneInput {
     if (blocks_pending_) settle_blocks();
     return line_blocks_;
   }
+  // The blocks before the next line: what the last line read left open,
+  // and whether they differ from those before it.
+  Blocks blocks_after();
+  bool last_line_changes_blocks();
   // The text before the line read last: its whole lines within the last
   // text_before_max bytes of the input (all of them from the input's
   // start), whatever the buffers. Valid until the next read. Asked for
@@ -122,6 +126,7 @@ class SceneInput {
   void refill();
   void settle_number();
   void settle_blocks();
+  std::size_t before_next_change(std::size_t n);
   std::string_view text_before(bool in_prev, std::size_t at, bool keep);
 
   std::unique_ptr<Converter> converter_;

@@ -215,4 +215,15 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   return false;
 }
 
+bool sizes_array(std::string_view line) {
+  constexpr std::string_view word = "array";
+  for (std::size_t at = line.find(word); at != line.npos; at = line.find(word, at + 1)) {
+    if (at > 0 && word_char(line[at - 1])) continue;
+    std::size_t i = at + word.size();
+    while (i < line.size() && white_space(line[i])) ++i;
+    if (i < line.size() && line[i] == '[') return true;
+  }
+  return false;
+}
+
 }  // namespace scenetween

@@ -109,4 +109,9 @@ inline bool may_hold_list_count(std::string_view line) {
 // the quick path, which leaves such a number to the walk.
 bool may_be_list_count(std::string_view line, std::size_t at);
 
+// Whether line sizes an array: the word array, then (after blanks) its
+// '['. A size counts the initializer's items as a list's count does: where
+// lines are merged for both branches of a switch, such a line is not.
+bool sizes_array(std::string_view line);
+
 }  // namespace scenetween

@@ -17,29 +17,32 @@
 namespace scenetween {
 namespace {
 
-// The paths of find_paren_y_or_slash: 64 bytes a step (AVX2), 32 and 16
-// (SSE2), then bytes; a hit in either half of a step, a second hit after
-// the first, and bytes next to '(', 'y' and '/' (also with the high bit, or
-// with the same low four bits) that are no hit.
-TEST(Scans, FindParenYOrSlash) {
-  const std::string near = "')xzY.*? \x80\xa8\xf9\xaf\xff\x08O8io";
-  const std::string sought = "(y/";
-  for (std::size_t len = 0; len <= 200; ++len)
-    for (std::size_t at = 0; at <= len; ++at)  // at len: no hit
-      for (std::size_t h = 0; h < sought.size(); ++h)
-        for (bool second : {false, true}) {
-          char hit = sought[h];
-          std::string text(len, ' ');
-          for (std::size_t i = 0; i < len; ++i) text[i] = near[i * 7 % near.size()];
-          if (at < len) text[at] = hit;
-          if (second && at + 1 < len) text[len - 1] = sought[(h + 1) % sought.size()];
-          const char* p = text.data();
-          const char* want = p;
-          while (want < p + len && sought.find(*want) == sought.npos) ++want;
-          ASSERT_EQ(find_paren_y_or_slash(p, p + len) - p, want - p)
-              << "length " << len << ", " << hit << " at " << at
-              << (second ? ", and one after" : "");
-        }
+// The paths of find_block_byte: 64 bytes a step (AVX2), 32 and 16 (SSE2),
+// then bytes; a hit in either half of a step, a second hit after the
+// first, and bytes next to those sought (also with the high bit, or with
+// the same low four bits) that are no hit; '{' and '}' only with braces.
+TEST(Scans, FindBlockByte) {
+  const std::string near = "')xzY.*?! $[] \x80\xa2\xa3\xa8\xf9\xaf\xfb\xfd\xff\x08O8io+-2;";
+  for (bool braces : {false, true}) {
+    const std::string sought = braces ? "(y/#\"{}" : "(y/#\"";
+    const std::string near_here = braces ? near : near + "{}";
+    for (std::size_t len = 0; len <= 200; ++len)
+      for (std::size_t at = 0; at <= len; ++at)  // at len: no hit
+        for (std::size_t h = 0; h < sought.size(); ++h)
+          for (bool second : {false, true}) {
+            char hit = sought[h];
+            std::string text(len, ' ');
+            for (std::size_t i = 0; i < len; ++i) text[i] = near_here[i * 7 % near_here.size()];
+            if (at < len) text[at] = hit;
+            if (second && at + 1 < len) text[len - 1] = sought[(h + 1) % sought.size()];
+            const char* p = text.data();
+            const char* want = p;
+            while (want < p + len && sought.find(*want) == sought.npos) ++want;
+            ASSERT_EQ(find_block_byte(p, p + len, braces) - p, want - p)
+                << "length " << len << ", " << hit << " at " << at
+                << (second ? ", and one after" : "") << (braces ? ", braces" : "");
+          }
+  }
 }
 
 // number_run_end and short_number_end: sixteen bytes a step, or the last

@@ -100,13 +100,10 @@ Difference compare(const std::string& file_a, const std::string& file_b) {
 }
 
 // A pair of scenes, as start.pov and end.pov after the prefix. Pairs whose
-// edits no number can carry switch at clock 0.5 instead; where a line
-// stands where POV-Ray takes no directive, clock 1 keeps the start's line,
-// and kept names the scene that clock 1 shows then.
+// edits no number can carry switch at clock 0.5 instead.
 struct Pair {
   const char* prefix;
   bool switches = false;
-  const char* kept = nullptr;
 };
 
 class RenderTest : public ::testing::TestWithParam<Pair> {};
@@ -118,7 +115,6 @@ TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
   const std::string from = std::string(SOURCE_DIR) + "/" + pair.prefix;
   std::filesystem::copy_file(from + "start.pov", dir.file("start.pov"));
   std::filesystem::copy_file(from + "end.pov", dir.file("end.pov"));
-  if (pair.kept) std::filesystem::copy_file(from + pair.kept, dir.file("kept.pov"));
   dir.write("list.txt", "start.pov end.pov morph.pov\n");
 
   Outcome morph = testing::run_tool({"list.txt"}, dir.path());
@@ -133,7 +129,7 @@ TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
   }
 
   ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
-  ASSERT_EQ(render(dir, pair.kept ? "kept.pov" : "end.pov", "1", "end.ppm"), "");
+  ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
   ASSERT_EQ(render(dir, "morph.pov", "0", "morph0.ppm"), "") << dir.read("morph.pov");
   ASSERT_EQ(render(dir, "morph.pov", "1", "morph1.ppm"), "") << dir.read("morph.pov");
   const std::string end = dir.read("end.ppm");
@@ -160,10 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
                                            Pair{"tests/scenes/mesh_"}, Pair{"tests/scenes/tail_"},
                                            Pair{"tests/scenes/words_"}, Pair{"tests/scenes/names_"},
                                            Pair{"tests/scenes/textures_", true},
-                                           Pair{"tests/scenes/loop_", true},
-                                           Pair{"tests/scenes/array_", true, "kept.pov"},
-                                           Pair{"tests/scenes/macro_", true, "kept.pov"},
-                                           Pair{"tests/scenes/comment_", true, "kept.pov"}),
+                                           Pair{"tests/scenes/loop_", true}),
                          [](const auto& info) {
                            std::string s = info.param.prefix;
                            s = s.substr(s.rfind('/') + 1);
@@ -191,6 +184,50 @@ std::string render_frames(const TempDir& dir) {
   }
   return "";
 }
+
+// Pairs edited where no switch can stand around the line alone: inside
+// round brackets, an array initializer, a /* */ comment or a string across
+// lines, a declared value across lines, a declared texture's layers, a
+// macro's body, a line of block directives. The switch takes the smallest
+// stretch of both scenes around the edit where it can stand, so every
+// frame parses and the ends are the scenes; the lines in the stretch still
+// merge, so the frames between move in both branches.
+class GrowRenderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GrowRenderTest, EveryFrameParsesAndTheEndsShowBothScenes) {
+  SCENETWEEN_NEED_POVRAY();
+  TempDir dir;
+  Outcome morph = morph_pair(dir, GetParam(), {"start.pov", "end.pov"});
+  ASSERT_EQ(morph.status, 1);
+  const std::string text = dir.read("morph.pov");
+  EXPECT_NE(text.find("#if (clock < 0.5)"), std::string::npos) << "nothing switches\n" << text;
+
+  ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
+  ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
+  ASSERT_EQ(render_frames(dir), "") << text;
+  const std::string start = dir.read("start.ppm"), end = dir.read("end.ppm");
+  EXPECT_GT(compare(start, end).bytes, 0u);
+  EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << "clock 0\n" << text;
+  // As above: a unit in the last place may move a few pixels at clock 1.
+  Difference d = compare(end, dir.read("morph1.ppm"));
+  EXPECT_LE(d.bytes, end.size() / 1000) << "clock 1\n" << text;
+  EXPECT_LE(d.largest, 2) << "clock 1";
+  // A stretch switched as the scenes' lines, unmerged, would show the start
+  // scene up to clock 0.5 and the end scene from there.
+  EXPECT_GT(compare(start, dir.read("morph0.25.ppm")).bytes, 0u) << "clock 0.25\n" << text;
+  EXPECT_GT(compare(end, dir.read("morph0.5.ppm")).bytes, 0u) << "clock 0.5\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GrowRenderTest,
+                         ::testing::Values("grow_array_", "grow_call_", "grow_layers_",
+                                           "grow_value_", "grow_while_", "grow_loop_",
+                                           "grow_body_", "grow_comment_", "grow_string_",
+                                           "grow_elseif_", "array_", "macro_", "comment_"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.pop_back();
+                           return s;
+                         });
 
 // Pairs whose rest is aligned after lines added, removed or split (the
 // token counts differ there): every frame from clock 0 to 1 parses, the

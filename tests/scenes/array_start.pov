@@ -1,6 +1,6 @@
 // Colours in an array initializer over several lines, where POV-Ray takes
-// no directive: an edited colour word there keeps the start's line, and
-// the numbers before it on that line still move.
+// no directive: an edited colour word there switches the whole
+// declaration, in which the numbers still move.
 #version 3.7;
 #include "colors.inc"
 global_settings { assumed_gamma 1.0 }

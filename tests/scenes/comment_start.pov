@@ -1,7 +1,7 @@
 // A /* */ comment over several lines, where POV-Ray takes no directive:
-// an edited colour word on the line that opens it keeps the start's
-// line, whose numbers still move; a line edited inside it stays the
-// start's too, and the edited lines after it switch.
+// an edited colour word on the line that opens it switches the whole
+// comment with it, whose numbers still move; the edited lines after it
+// switch.
 #version 3.7;
 #include "colors.inc"
 global_settings { assumed_gamma 1.0 }

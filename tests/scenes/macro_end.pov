@@ -1,6 +1,6 @@
 // Text around a circle, made by a macro whose arguments span lines: POV-Ray
-// takes no directive among them, so the edited string keeps the start's
-// line; the other edits move and switch.
+// takes no directive among them, so the edited string switches the whole
+// call; the other edits move and switch.
 #version 3.7;
 #include "colors.inc"
 #include "shapes.inc"

@@ -1,0 +1,201 @@
+#include "morph/hold.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "morph/switches.hpp"
+
+namespace scenetween {
+namespace {
+
+void end_line(std::string& s) {
+  if (!s.empty() && s.back() != '\n') s += '\n';
+}
+
+}  // namespace
+
+Hold::Hold(Writer* out, std::function<void(std::string_view)> note, const Notes& notes,
+           const ClockText& clock, std::size_t bound)
+    : out_(out), note_(std::move(note)), notes_(notes), clock_(clock), bound_(bound) {
+  beyond_ = "no switch can stand around it within the ";
+  beyond_ += bound % (1 << 20) == 0 ? std::to_string(bound >> 20) + " MiB"
+                                    : std::to_string(bound) + " bytes";
+  beyond_ += " held";
+}
+
+void Hold::begin(const HoldPoint& p) {
+  active_ = true;
+  text_.clear();
+  places_.clear();
+  if (p.free) places_.push_back(Place{0, {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}});
+}
+
+void Hold::point(const HoldPoint& p) {
+  if (!active_ || !p.free) return;
+  if (open_ && p.depth[0] == start_.depth[0] && p.depth[1] == start_.depth[1]) close(p);
+  Place here{text_.size(), {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}};
+  // A later place with no more block directives open serves every switch
+  // an earlier one could, but an open switch may still have to begin at or
+  // before its start.
+  auto served = [&](const Place& q) {
+    return here.depth[0] <= q.depth[0] && here.depth[1] <= q.depth[1] &&
+           !(open_ && q.at <= start_.at);
+  };
+  while (!places_.empty() && served(places_.back())) places_.pop_back();
+  places_.push_back(here);
+  if (open_) return;
+  flush_to(places_.front().at);
+  if (places_.size() == 1 && text_.empty()) {
+    // Nothing before this place can be needed: the hold ends.
+    places_.clear();
+    active_ = false;
+  }
+}
+
+void Hold::text(std::string_view text, const long (&low)[2]) {
+  drop_below(low);
+  text_ += text;
+  bound();
+}
+
+void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
+  drop_below(low);
+  Held h{text_.size(), t.start.size(), std::string(t.end), {t.line[0], t.line[1]}, t.note,
+         t.whole};
+  text_ += t.start;
+  if (!open_ && places_.empty()) {
+    kept_note(h, "no switch can stand here or around it (brackets, an array, a comment, a "
+                 "string, a declaration, a macro body or block directives)");
+    ++tally_.kept;
+  } else {
+    if (!open_) {
+      open_ = true;
+      start_ = places_.back();
+    }
+    held_bytes_ += h.end.size();
+    held_.push_back(std::move(h));
+  }
+  bound();
+}
+
+void Hold::end(const char* how) {
+  if (!active_) return;
+  if (open_) give_up(how);
+  flush_to(text_.size());
+  places_.clear();
+  active_ = false;
+}
+
+// Text in which a scene has fewer block directives open than at a place
+// closes a block opened before that place: no switch may begin there.
+void Hold::drop_below(const long (&low)[2]) {
+  auto closes = [&](const Place& q) {
+    return static_cast<long>(q.depth[0]) > low[0] || static_cast<long>(q.depth[1]) > low[1];
+  };
+  bool start_lost = open_ && closes(start_);
+  std::erase_if(places_, closes);
+  if (!start_lost) return;
+  // The open switch begins earlier, where it takes in the block's start.
+  const Place* earlier = nullptr;
+  for (const Place& q : places_)
+    if (q.at <= start_.at) earlier = &q;
+  if (earlier) start_ = *earlier;
+  else give_up("its block directives close a block opened before any place a switch can stand");
+}
+
+// The open switch ends at p: the held text from its start goes out twice,
+// as the start's (the troubles as the start's lines) and as the end's.
+void Hold::close(const HoldPoint& p) {
+  std::string s = clock_.switch_if;
+  s.append(text_, start_.at);
+  end_line(s);
+  s += switch_else;
+  std::size_t from = start_.at;
+  for (const Held& h : held_) {
+    s.append(text_, from, h.at - from);
+    s += h.end;
+    from = h.at + h.size;
+  }
+  s.append(text_, from);
+  end_line(s);
+  s += switch_end;
+  text_.resize(start_.at);
+  text_ += s;
+  const std::size_t count[2] = {p.line[0] - start_.line[0], p.line[1] - start_.line[1]};
+  // Alone: the switch holds the trouble's own lines and no more.
+  bool alone = held_.size() == 1 && count[0] == 1 && count[1] == 1;
+  for (const Held& h : held_) {
+    if (h.note.empty()) continue;
+    std::string n = h.note;
+    n += alone ? (h.whole ? "; the line switches whole at clock 0.5\n"
+                          : "; the line switches at clock 0.5\n")
+               : "; the switch grows to the lines around it\n";
+    note_(n);
+  }
+  if (!alone && notes_.err)
+    note_(note_head(notes_, start_.line, count) +
+          "these lines switch at clock 0.5 as one: no switch can stand inside them\n");
+  tally_.switched += held_.size();
+  held_.clear();
+  held_bytes_ = 0;
+  open_ = false;
+  // Places inside the switch are gone with its text.
+  std::erase_if(places_, [&](const Place& q) { return q.at > start_.at; });
+}
+
+// The open switch cannot be written: the troubles in it stay the start's
+// lines.
+void Hold::give_up(const char* how) {
+  for (const Held& h : held_) kept_note(h, how);
+  tally_.kept += held_.size();
+  held_.clear();
+  held_bytes_ = 0;
+  open_ = false;
+}
+
+void Hold::kept_note(const Held& h, const char* how) {
+  if (h.note.empty()) return;
+  std::string n = h.note;
+  n += "; ";
+  n += how;
+  n += h.whole ? ", so the start scene's line is kept whole\n"
+               : ", so the start scene's line is kept\n";
+  note_(n);
+}
+
+// Writes the held text before at and drops it.
+void Hold::flush_to(std::size_t at) {
+  if (at == 0) return;
+  if (out_) out_->put(std::string_view(text_).substr(0, at));
+  text_.erase(0, at);
+  for (Place& q : places_) q.at -= at;
+  start_.at -= open_ ? at : 0;
+  for (Held& h : held_) h.at -= at;
+}
+
+// Past the bound the oldest places go, and with them an open switch that
+// needs the first text held.
+void Hold::bound() {
+  while (text_.size() + held_bytes_ > bound_) {
+    if (open_ && !places_.empty() && places_.front().at < start_.at) {
+      places_.erase(places_.begin());
+      flush_to(places_.empty() ? start_.at : std::min(places_.front().at, start_.at));
+      continue;
+    }
+    if (open_) {
+      give_up(beyond_.c_str());
+      continue;
+    }
+    if (places_.size() > 1) {
+      places_.erase(places_.begin());
+      flush_to(places_.front().at);
+    } else {
+      flush_to(text_.size());
+      places_.clear();
+      return;
+    }
+  }
+}
+
+}  // namespace scenetween

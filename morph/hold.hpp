@@ -1,0 +1,120 @@
+// Switches that grow: where a pair of lines cannot glide and no switch may
+// stand around it alone (inside brackets, an array, a comment or a string
+// across lines, a declaration's value, a macro body, or where its block
+// directives do not balance), the switch wraps the smallest stretch of both
+// scenes around it that begins and ends where both take a directive, with
+// the same block directives open.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "morph/clock.hpp"
+#include "morph/notes.hpp"
+#include "scene/writer.hpp"
+
+namespace scenetween {
+
+// A place between lines: whether both scenes take a directive there, the
+// block directives each has open, and the numbers of the lines after it.
+struct HoldPoint {
+  bool free = false;
+  std::size_t depth[2] = {0, 0};
+  std::size_t line[2] = {0, 0};
+};
+
+// A pair that cannot glide, as the hold takes it: its start's and end's
+// version (merged as far as they glide), the numbers of its lines, and the
+// head and reason of its note (empty: no notes), to which the hold adds how
+// it ended.
+struct HoldTrouble {
+  std::string_view start, end;
+  std::size_t line[2] = {0, 0};
+  std::string note;
+  bool whole = false;  // the lines went out whole
+};
+
+// How many switches the hold wrote and how many lines it kept.
+struct HoldTally {
+  std::size_t switched = 0, kept = 0;
+};
+
+// Holds the output from the last place where a switch could begin until it
+// is known whether one must: text is the same in both branches, a trouble
+// has a version for each. Where no trouble needs them, held lines go out
+// as they are. The hold starts where the walk leaves a place where nothing
+// is open, and ends where it comes back to one; only the caller's thread
+// uses it.
+//
+// What is held is bounded: past bound bytes (the text and the end's
+// versions), the oldest place a switch could begin is given up; where an
+// open switch would need it, the start's lines stand (with a note), as
+// where the scenes end inside the stretch.
+class Hold {
+ public:
+  // out: where held text goes (null: nowhere, but the switches and notes
+  // are the same); note: writes a note in order, and notes names the
+  // scenes in them.
+  Hold(Writer* out, std::function<void(std::string_view)> note, const Notes& notes,
+       const ClockText& clock, std::size_t bound);
+
+  bool active() const { return active_; }
+  // Starts holding at p, where both scenes are free.
+  void begin(const HoldPoint& p);
+  // The place before the next text or trouble.
+  void point(const HoldPoint& p);
+  // Text of both scenes; low: the fewest block directives each scene has
+  // open within it (below 0 where it closes more than are open).
+  void text(std::string_view text, const long (&low)[2]);
+  void trouble(const HoldTrouble& t, const long (&low)[2]);
+  // The scenes (or the comparison) end: what is held goes out, an open
+  // switch as the start's lines. how: why, for the notes.
+  void end(const char* how);
+
+  // What the hold did since the last call.
+  HoldTally take_tally() { return std::exchange(tally_, HoldTally{}); }
+
+ private:
+  struct Place {
+    std::size_t at;  // in text_
+    std::size_t depth[2];
+    std::size_t line[2];
+  };
+  struct Held {
+    std::size_t at, size;  // the start's version in text_
+    std::string end;
+    std::size_t line[2];
+    std::string note;
+    bool whole;
+  };
+  void drop_below(const long (&low)[2]);
+  void close(const HoldPoint& p);
+  void give_up(const char* how);
+  void flush_to(std::size_t at);
+  void bound();
+  void kept_note(const Held& h, const char* how);
+
+  Writer* out_;
+  std::function<void(std::string_view)> note_;
+  const Notes& notes_;
+  const ClockText& clock_;
+  std::size_t bound_;
+  std::string beyond_;  // the note's reason past it
+  bool active_ = false;
+  std::string text_;
+  // Places where a switch could begin, oldest first; none has fewer open
+  // block directives in both scenes than one after it.
+  std::vector<Place> places_;
+  // The open switch: where it begins, and the troubles in it.
+  bool open_ = false;
+  Place start_{};
+  std::vector<Held> held_;
+  std::size_t held_bytes_ = 0;  // of the end's versions
+  HoldTally tally_;
+};
+
+}  // namespace scenetween

@@ -1,0 +1,14 @@
+// A loop's condition edited: the switch takes the whole loop, whose
+// numbers still glide.
+#version 3.7;
+#include "colors.inc"
+global_settings { assumed_gamma 1.0 }
+camera { location <0, 1.5, -6> look_at <0, 0.5, 0> }
+light_source { <2, 5, -6> color White }
+plane { y, 0 pigment { color Gray50 } }
+
+#declare I = 0;
+#while (I < 3 & I != 1)
+  sphere { <I * 1.5 - 1.5, 0.5, 0>, 0.6 pigment { color Red } }
+  #declare I = I + 1;
+#end
