@@ -360,14 +360,16 @@ TEST(Align, Morph) {
        "scenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
        "scenetween: a.pov:2-4: b.pov:2-5: 1 line added; no directive can stand there, so the "
        "stretch around it switches whole at clock 0.5\n"},
-      // where the rest begins inside an initializer, no stretch around the
-      // gap is held: the start's line stands
+      // where the counts differ inside an initializer, the rest begins
+      // where both scenes were last free: the whole declaration switches
       {"#declare A = array[2] {\n  <1, 2>,\n  <3, 4>\n}\nx 1\n",
        "#declare A = array[2] {\n  <1, 2>,\n  <5, 6, 7>\n}\nx 2\n",
-       std::string("#declare A = array[2] {\n  <1, 2>,\n  <3, 4>\n}\nx") + glide(1, 2) + "\n",
+       std::string("#if (clock < 0.5)\n#declare A = array[2] {\n  <1, 2>,\n  <3, 4>\n}\n#else\n"
+                   "#declare A = array[2] {\n  <1, 2>,\n  <5, 6, 7>\n}\n#end\nx") +
+           glide(1, 2) + "\n",
        mismatch("  <3, 4>", 5, "  <5, 6, 7>", 7),
-       "scenetween: a.pov:3: b.pov:3: 1 line replaced; no directive can stand there, and no "
-       "stretch around it within the window: the start scene's lines stand\n"},
+       "scenetween: a.pov:1-4: b.pov:1-4: 1 line replaced; no directive can stand there, so the "
+       "stretch around it switches whole at clock 0.5\n"},
       // an input that ends inside a gap
       {"a 1\nb 2\nc 3\n", "a 1\nx 1 2\n",
        "a 1\n" + removed_if + "b 2\n" + other + "x 1 2\n" + end + removed_if + "c 3\n" + end,

@@ -28,7 +28,45 @@ void Hold::begin(const HoldPoint& p) {
   active_ = true;
   text_.clear();
   places_.clear();
-  if (p.free) places_.push_back(Place{0, {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}});
+  read_kept_ = false;
+  if (!p.free) return;
+  places_.push_back(Place{0, {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}});
+  free_place(p);
+}
+
+void Hold::free_place(const HoldPoint& p) {
+  read_kept_ = true;
+  for (std::string& r : read_) r.clear();
+  last_free_ = p;
+  free_at_ = text_.size();
+}
+
+void Hold::read(int side, std::string_view text) {
+  if (!read_kept_) return;
+  read_[side] += text;
+  if (read_[0].size() + read_[1].size() > bound_) {
+    read_kept_ = false;
+    for (std::string& r : read_) r.clear();
+  }
+}
+
+bool Hold::back_up(std::string (&rest)[2], HoldPoint& from) {
+  if (!active_ || !read_kept_) return false;
+  // What came from that place on is written again from the rest.
+  while (!held_.empty() && held_.back().at >= free_at_) {
+    held_bytes_ -= held_.back().end.size();
+    held_.pop_back();
+  }
+  if (open_ && start_.at >= free_at_) open_ = false;
+  if (open_) give_up("the token counts differ before a switch can stand around it");
+  text_.resize(free_at_);
+  flush_to(text_.size());
+  places_.clear();
+  active_ = false;
+  for (int i = 0; i < 2; ++i) rest[i] = std::move(read_[i]);
+  from = last_free_;
+  read_kept_ = false;
+  return true;
 }
 
 void Hold::point(const HoldPoint& p) {
@@ -44,6 +82,7 @@ void Hold::point(const HoldPoint& p) {
   };
   while (!places_.empty() && served(places_.back())) places_.pop_back();
   places_.push_back(here);
+  free_place(p);
   if (open_) return;
   flush_to(places_.front().at);
   if (places_.size() == 1 && text_.empty()) {
@@ -172,6 +211,8 @@ void Hold::flush_to(std::size_t at) {
   for (Place& q : places_) q.at -= at;
   start_.at -= open_ ? at : 0;
   for (Held& h : held_) h.at -= at;
+  if (at > free_at_) read_kept_ = false;
+  else free_at_ -= at;
 }
 
 // Past the bound the oldest places go, and with them an open switch that

@@ -15,16 +15,19 @@
 
 #include "morph/clock.hpp"
 #include "morph/notes.hpp"
+#include "scene/blocks.hpp"
 #include "scene/writer.hpp"
 
 namespace scenetween {
 
 // A place between lines: whether both scenes take a directive there, the
-// block directives each has open, and the numbers of the lines after it.
+// block directives each has open, the numbers of the lines after it, and
+// what the start scene leaves open there.
 struct HoldPoint {
   bool free = false;
   std::size_t depth[2] = {0, 0};
   std::size_t line[2] = {0, 0};
+  Blocks before;
 };
 
 // A pair that cannot glide, as the hold takes it: its start's and end's
@@ -74,6 +77,15 @@ class Hold {
   // The scenes (or the comparison) end: what is held goes out, an open
   // switch as the start's lines. how: why, for the notes.
   void end(const char* how);
+  // Each scene's text as read since the last place where both were free
+  // (side 0 the start's, 1 the end's, lines without tokens included).
+  void read(int side, std::string_view text);
+  // Where the token counts of a pair differ: the output from the last
+  // place where both scenes were free is dropped, the rest goes out, and
+  // the hold ends. rest gets both scenes' text from that place, from the
+  // place itself: there the rest of both scenes can be aligned. False,
+  // and nothing done, where that text was not kept (past the bound).
+  bool back_up(std::string (&rest)[2], HoldPoint& from);
 
   // What the hold did since the last call.
   HoldTally take_tally() { return std::exchange(tally_, HoldTally{}); }
@@ -97,6 +109,7 @@ class Hold {
   void flush_to(std::size_t at);
   void bound();
   void kept_note(const Held& h, const char* how);
+  void free_place(const HoldPoint& p);
 
   Writer* out_;
   std::function<void(std::string_view)> note_;
@@ -114,6 +127,12 @@ class Hold {
   Place start_{};
   std::vector<Held> held_;
   std::size_t held_bytes_ = 0;  // of the end's versions
+  // The scenes' text since the last free place, which stands at free_at_
+  // in text_; while read_kept_.
+  std::string read_[2];
+  bool read_kept_ = false;
+  HoldPoint last_free_;
+  std::size_t free_at_ = 0;
   HoldTally tally_;
 };
 

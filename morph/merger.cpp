@@ -254,6 +254,8 @@ bool Merger::equal(std::string_view text) {
   }
   if (holds()) {
     hold_.text(text, unbounded);
+    hold_.read(0, text);
+    hold_.read(1, text);
   } else if (!out_ || text.empty()) {
     return true;
   } else if (!batching_ || !holding()) {
@@ -301,7 +303,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     if (r.end == PairEnd::counts_differ) {
       ended_ = true;
       tally_.counts_differed = true;
-      tally_.end = place;
+      tally_.end = tally_.rest_at = place;
       rest_[0] = line1;
       rest_[1] = line2;
     }
@@ -329,6 +331,8 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
 void Merger::passed(int side, std::string_view line) {
   if (ended_) {
     rest_[side] += line;
+  } else if (holds()) {
+    hold_.read(side, line);
   } else if (batching_ && holding()) {
     Batch& b = filling();
     b.text += line;
@@ -390,6 +394,8 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   }
   hold_at(line, line, in1, in2);
   if (!hold_.active()) return equal(line);
+  hold_.read(0, line);
+  hold_.read(1, line);
   const long low[2] = {low_depth(in1.line_blocks(), line), low_depth(in2.line_blocks(), line)};
   hold_.text(line, low);
   count(line.size(), false);
@@ -406,6 +412,7 @@ void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput&
   const Blocks& b1 = in1.line_blocks();
   const Blocks& b2 = in2.line_blocks();
   HoldPoint p;
+  p.before = b1;
   p.free = free_before(b1, line1) && free_before(b2, line2);
   p.depth[0] = b1.directives;
   p.depth[1] = b2.directives;
@@ -433,6 +440,10 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     return false;
   }
   hold_at(line1, line2, in1, in2);
+  if (hold_.active()) {
+    hold_.read(0, line1);
+    hold_.read(1, line2);
+  }
   ListContext context;
   context.inputs[0] = &in1;
   context.inputs[1] = &in2;
@@ -446,15 +457,23 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
   const long low[2] = {low_depth(in1.line_blocks(), line1),
                        low_depth(in2.line_blocks(), line2)};
   if (r.end == PairEnd::counts_differ) {
-    hold_.end("the token counts differ before a switch can stand around it");
+    // The rest of both scenes begins where they were last free, so that
+    // its alignment can switch the whole stretch; else at the pair.
+    HoldPoint from;
+    tally_.rest_at = place;
+    if (hold_.back_up(rest_, from)) {  // the pair's lines are read into it
+      tally_.rest_at = {from.before, from.line[0], from.line[1]};
+    } else {
+      hold_.end("the token counts differ before a switch can stand around it");
+      rest_[0] = line1;
+      rest_[1] = line2;
+    }
     std::string n;
     take_result(tally_, r, place, notes_, out_ != nullptr, n);
     if (!n.empty()) note(n);
     ended_ = true;
     tally_.counts_differed = true;
     tally_.end = place;
-    rest_[0] = line1;
-    rest_[1] = line2;
     return false;
   }
   if (!hold_.active()) {
@@ -560,7 +579,7 @@ void Merger::hand_on(Batch& b) {
     if (b.ends_run) {
       ended_ = true;
       t.counts_differed = true;
-      t.end = b.pieces[b.end_piece].place;
+      t.end = t.rest_at = b.pieces[b.end_piece].place;
       keep_rest(b, b.end_piece);
     }
   } else {

@@ -36,6 +36,9 @@ struct MorphTally {
   std::size_t interpolated = 0, switched = 0, kept = 0;
   bool counts_differed = false;
   PairPlace end;  // the pair whose counts differed
+  // Where the rest of both scenes begins: that pair, or the last place
+  // before it where both scenes were free, as far as the output was held.
+  PairPlace rest_at;
   // In the rest of both scenes, aligned after the counts differed: lines
   // of the end scene added, of the start scene removed, and pairs of lines
   // that match (merged as a pair, or copied where equal).

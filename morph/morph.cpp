@@ -198,9 +198,9 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
     // The end scene is taken to leave open what the start scene does
     // before the pair; its blocks are followed from there, the same
     // whatever the input follows itself.
-    RestOfScene rest[2] = {{held[0], in1, tally.end.before, true},
-                           {held[1], in2, tally.end.before, false}};
-    tally = write_tail(merger, rest[0], rest[1], tally.end, notes, bounds);
+    RestOfScene rest[2] = {{held[0], in1, tally.rest_at.before, true},
+                           {held[1], in2, tally.rest_at.before, false}};
+    tally = write_tail(merger, rest[0], rest[1], tally.rest_at, notes, bounds);
   }
   return tally;
 }

@@ -93,7 +93,8 @@ const Row input_rows[] = {
      }},
     // Random bytes but those text mode reads otherwise (NUL, CR, 0x1A), the
     // same in both scenes for their first half: those lines are copied as
-    // they stand, up to the line where the scenes part.
+    // they stand, up to the line where the scenes part (or inside the first
+    // branch of a switch that takes in that line).
     {"RandomBinaryHalfEqual",
      [](const TempDir& d) {
        auto plain = [](std::string t) {
@@ -200,7 +201,12 @@ TEST_P(BadInput, ReportedAndInputsKept) {
     EXPECT_TRUE(dir.read("o.pov") == testing::tool_lines(row.output));
   }
   if (!row.checked && !row.output.empty()) {
-    const std::string out = dir.read("o.pov"), start = testing::tool_lines(row.output);
+    std::string out = dir.read("o.pov");
+    const std::string start = testing::tool_lines(row.output);
+    // A switch may begin within the equal lines, where both scenes were
+    // last free: its first branch holds the rest of them.
+    const std::string switch_if = testing::tool_lines("#if (clock < 0.5)\n");
+    if (std::size_t at = out.find(switch_if); at < start.size()) out.erase(at, switch_if.size());
     EXPECT_TRUE(out.compare(0, start.size(), start) == 0) << "the equal lines are not copied";
   }
   EXPECT_EQ(checksum(dir.file("a.pov")), a);
