@@ -28,13 +28,14 @@ void Hold::begin(const HoldPoint& p) {
   active_ = true;
   text_.clear();
   places_.clear();
-  read_kept_ = false;
+  read_kept_ = dropped_ = false;
   if (!p.free) return;
   places_.push_back(Place{0, {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}});
   free_place(p);
 }
 
 void Hold::free_place(const HoldPoint& p) {
+  dropped_ = false;
   read_kept_ = true;
   for (std::string& r : read_) r.clear();
   last_free_ = p;
@@ -104,8 +105,10 @@ void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
          t.whole};
   text_ += t.start;
   if (!open_ && places_.empty()) {
-    kept_note(h, "no switch can stand here or around it (brackets, an array, a comment, a "
-                 "string, a declaration, a macro body or block directives)");
+    kept_note(h, dropped_ ? beyond_.c_str()
+                          : "no switch can stand here or around it (brackets, an array, a "
+                            "comment, a string, a declaration, a macro body or block "
+                            "directives)");
     ++tally_.kept;
   } else {
     if (!open_) {
@@ -220,6 +223,7 @@ void Hold::flush_to(std::size_t at) {
 void Hold::bound() {
   while (text_.size() + held_bytes_ > bound_) {
     if (open_ && !places_.empty() && places_.front().at < start_.at) {
+      dropped_ = true;
       places_.erase(places_.begin());
       flush_to(places_.empty() ? start_.at : std::min(places_.front().at, start_.at));
       continue;
@@ -228,6 +232,7 @@ void Hold::bound() {
       give_up(beyond_.c_str());
       continue;
     }
+    dropped_ = true;
     if (places_.size() > 1) {
       places_.erase(places_.begin());
       flush_to(places_.front().at);

@@ -122,6 +122,7 @@ class Hold {
   // Places where a switch could begin, oldest first; none has fewer open
   // block directives in both scenes than one after it.
   std::vector<Place> places_;
+  bool dropped_ = false;  // places given up past the bound since the last free one
   // The open switch: where it begins, and the troubles in it.
   bool open_ = false;
   Place start_{};

@@ -404,6 +404,209 @@ std::string numbers(int a, int b) {
   return std::to_string(a) + ".000000 -> " + std::to_string(b) + ".000000 ..\n";
 }
 
+// Where a pair cannot glide and no switch may stand around it alone, the
+// switch takes in the smallest stretch of both scenes around it where one
+// may: each context (brackets, an initializer, a comment, a string across
+// lines, a declaration's value, texture layers, a macro body, a block), a
+// context opened in one scene only, counts that differ inside one, and the
+// start's line where the hold's bound or the scene's end leaves no place.
+TEST(Morph, GrownSwitches) {
+  static const struct {
+    std::string a, b, output, notes;
+    std::size_t hold = AlignBounds{}.hold_bytes;
+  } cases[] = {
+      // an array initializer across lines: the whole declaration
+      {"#declare C = array[3] {\n" "  Red,\n" "  Green,\n" "  Blue\n" "}\n" "x 1\n",
+       "#declare C = array[3] {\n" "  Yellow,\n" "  Green,\n" "  Blue\n" "}\n" "x 2\n",
+       "#if (clock < 0.5)\n" "#declare C = array[3] {\n" "Red,\n" "  Green,\n" "  Blue\n" "}\n"
+           "#else\n" "#declare C = array[3] {\n" "Yellow,\n" "  Green,\n" "  Blue\n" "}\n" "#end\n"
+           "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:2: b.pov:2: Red and Yellow are not numbers; the switch grows to the "
+       "lines around it\n"
+           "scenetween: a.pov:1-5: b.pov:1-5: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // a macro call across lines: the whole call
+      {"Ball(\n" "  <0, 0, 0>,\n" "  Red\n" ")\n",
+       "Ball(\n" "  <1, 0, 0>,\n" "  Blue\n" ")\n",
+       "#if (clock < 0.5)\n" "Ball(\n" "< (0.000000+(1.000000-0.000000)*clock) ,0,0>,\n" "Red\n"
+           ")\n" "#else\n" "Ball(\n" "< (0.000000+(1.000000-0.000000)*clock) ,0,0>,\n" "Blue\n"
+           ")\n" "#end\n",
+       "scenetween: a.pov:3: b.pov:3: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+           "scenetween: a.pov:1-4: b.pov:1-4: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // a declared texture's layers: the whole declaration
+      {"#declare T =\n" "texture { pigment { color Red } }\n" "texture { finish { phong 1 } }\n"
+          "sphere { 0, 1 }\n",
+       "#declare T =\n" "texture { pigment { color Red } }\n" "texture { finish { specular 1 } }\n"
+           "sphere { 0, 1 }\n",
+       "#if (clock < 0.5)\n" "#declare T =\n" "texture { pigment { color Red } }\n"
+           "texture{finish{phong 1}}\n" "#else\n" "#declare T =\n"
+           "texture { pigment { color Red } }\n" "texture{finish{specular 1}}\n" "#end\n"
+           "sphere { 0, 1 }\n",
+       "scenetween: a.pov:3: b.pov:3: phong and specular are not numbers; the switch grows to "
+       "the lines around it\n"
+           "scenetween: a.pov:1-3: b.pov:1-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // a declaration's value across lines: the whole declaration
+      {"#declare R = 0.5\n" "  + 0.25 * 1;\n" "sphere { 0, R }\n",
+       "#declare R = 0.5\n" "  + 0.25 * pi;\n" "sphere { 0, R }\n",
+       "#if (clock < 0.5)\n" "#declare R = 0.5\n" "+ 0.25 * 1;\n" "#else\n" "#declare R = 0.5\n"
+           "+ 0.25 * pi;\n" "#end\n" "sphere { 0, R }\n",
+       "scenetween: a.pov:2: b.pov:2: 1 and pi are tokens of different kinds; the switch grows "
+       "to the lines around it\n"
+           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // a block directive's line: its whole block, the body merged in both branches
+      {"#while (I < N)\n" "  sphere { I, 0.5 }\n" "#end\n",
+       "#while (I < M)\n" "  sphere { I, 0.6 }\n" "#end\n",
+       "#if (clock < 0.5)\n" "#while(I<N)\n" "sphere{I, (0.500000+(0.600000-0.500000)*clock) }\n"
+           "#end\n" "#else\n" "#while(I<M)\n" "sphere{I, (0.500000+(0.600000-0.500000)*clock) }\n"
+           "#end\n" "#end\n",
+       "scenetween: a.pov:1: b.pov:1: N and M are not numbers; the switch grows to the lines "
+       "around it\n"
+           "scenetween: a.pov:1-3: b.pov:1-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // a macro body: the whole macro
+      {"#macro M()\n" "  pigment { Red }\n" "#end\n" "M()\n",
+       "#macro M()\n" "  pigment { Blue }\n" "#end\n" "M()\n",
+       "#if (clock < 0.5)\n" "#macro M()\n" "pigment{Red}\n" "#end\n" "#else\n" "#macro M()\n"
+           "pigment{Blue}\n" "#end\n" "#end\n" "M()\n",
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+           "scenetween: a.pov:1-3: b.pov:1-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // a part of a block: from the block's start to its end
+      {"#if (A)\n" "  x 1\n" "#elseif (B)\n" "  x 2\n" "#end\n",
+       "#if (A)\n" "  x 1\n" "#elseif (C)\n" "  x 3\n" "#end\n",
+       "#if (clock < 0.5)\n" "#if (A)\n" "  x 1\n" "#elseif(B)\n"
+           "x (2.000000+(3.000000-2.000000)*clock) \n" "#end\n" "#else\n" "#if (A)\n" "  x 1\n"
+           "#elseif(C)\n" "x (2.000000+(3.000000-2.000000)*clock) \n" "#end\n" "#end\n",
+       "scenetween: a.pov:3: b.pov:3: B and C are not numbers; the switch grows to the lines "
+       "around it\n"
+           "scenetween: a.pov:1-5: b.pov:1-5: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // brackets inside a block: the call alone, the block stays
+      {"#if (A)\n" "  f(1,\n" "    Red)\n" "  g Red\n" "#end\n",
+       "#if (A)\n" "  f(2,\n" "    Blue)\n" "  g Blue\n" "#end\n",
+       "#if (A)\n" "#if (clock < 0.5)\n" "f( (1.000000+(2.000000-1.000000)*clock) ,\n" "Red)\n"
+           "#else\n" "f( (1.000000+(2.000000-1.000000)*clock) ,\n" "Blue)\n" "#end\n"
+           "#if (clock < 0.5)\n" "g Red\n" "#else\n" "g Blue\n" "#end\n" "#end\n",
+       "scenetween: a.pov:3: b.pov:3: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+           "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"
+           "scenetween: a.pov:4: b.pov:4: Red and Blue are not numbers; the line switches at "
+           "clock 0.5\n"},
+      // a string across lines: from its first line to its last
+      {"t Red \"ab\n" "cd\"\n" "u 1\n",
+       "t Blue \"ab\n" "cd\"\n" "u 2\n",
+       "#if (clock < 0.5)\n" "t Red \"ab\n" "cd\"\n" "#else\n" "t Blue \"ab\n" "cd\"\n" "#end\n"
+           "u (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // brackets opened in the end scene only
+      {"c Red 1\n" "d 2 3\n" "e 4\n",
+       "c ( 1\n" "d 2 )\n" "e 5\n",
+       "#if (clock < 0.5)\n" "c Red 1\n" "d 2 3\n" "#else\n" "c(1\n" "d 2)\n" "#end\n"
+           "e (4.000000+(5.000000-4.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: Red and ( are tokens of different kinds; the switch grows "
+       "to the lines around it\n"
+           "scenetween: a.pov:2: b.pov:2: 3 and ) are tokens of different kinds; the switch "
+           "grows to the lines around it\n"
+           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // counts that differ inside brackets: the rest begins at the call
+      {"Ball(\n" "  Red\n" ")\n" "x 1\n",
+       "Ball(\n" "  Red, 2\n" ")\n" "x 2\n",
+       "#if (clock < 0.5)\n" "Ball(\n" "  Red\n" ")\n" "#else\n" "Ball(\n" "  Red, 2\n" ")\n"
+           "#end\n" "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:2: b.pov:2: 1 token against 3; from here the rest of both scenes is "
+       "aligned line with line\n"
+           "scenetween: a.pov:1-3: b.pov:1-3: 1 line replaced; no directive can stand there, so "
+           "the stretch around it switches whole at clock 0.5\n"},
+      // a scene that ends inside brackets: the start's line stands
+      {"f(\n" "  Red\n",
+       "f(\n" "  Blue\n",
+       "f(\n" "Red\n",
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; the scenes end before a "
+       "switch can stand around it, so the start scene's line is kept\n"},
+      // an object's declaration on one line switches alone
+      {"#declare P = pigment { Red }\n" "sphere { 0, 1 pigment { P } }\n",
+       "#declare P = pigment { Blue }\n" "sphere { 0, 1 pigment { P } }\n",
+       "#if (clock < 0.5)\n" "#declare P=pigment{Red}\n" "#else\n" "#declare P=pigment{Blue}\n"
+           "#end\n" "sphere { 0, 1 pigment { P } }\n",
+       "scenetween: a.pov:1: b.pov:1: Red and Blue are not numbers; the line switches at clock "
+       "0.5\n"},
+      // brackets inside a block that parts later: the call alone
+      {"#if (A)\n" "  Ball(\n" "    Red)\n" "#else\n" "  x 1\n" "#end\n",
+       "#if (A)\n" "  Ball(\n" "    Blue)\n" "#else\n" "  x 2\n" "#end\n",
+       "#if (A)\n" "#if (clock < 0.5)\n" "  Ball(\n" "Red)\n" "#else\n" "  Ball(\n" "Blue)\n"
+           "#end\n" "#else\n" "x (1.000000+(2.000000-1.000000)*clock) \n" "#end\n",
+       "scenetween: a.pov:3: b.pov:3: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+           "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // brackets that close where a block parts: the switch, open at the
+      // call, takes in the whole block
+      {"#if (A)\n  Ball(1,\n    Red,\n    2) #else\n  x 1\n#end\n",
+       "#if (A)\n  Ball(1,\n    Blue,\n    2) #else\n  x 2\n#end\n",
+       "#if (clock < 0.5)\n#if (A)\n  Ball(1,\nRed,\n    2) #else\nx" + glide(1, 2) + "\n#end\n"
+       "#else\n#if (A)\n  Ball(1,\nBlue,\n    2) #else\nx" + glide(1, 2) + "\n#end\n#end\n",
+       "scenetween: a.pov:3: b.pov:3: Red and Blue are not numbers; the switch grows to the lines "
+       "around it\nscenetween: a.pov:1-6: b.pov:1-6: these lines switch at clock 0.5 as one: no "
+       "switch can stand inside them\n"},
+      // past the bound: the place before the initializer is given up, and
+      // the start's line stands
+      {"#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Red\n}\n",
+       "#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Blue\n}\n",
+       "#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\nRed\n}\n",
+       "scenetween: a.pov:5: b.pov:5: Red and Blue are not numbers; no switch can stand around it "
+       "within the 40 bytes held, so the start scene's line is kept\n",
+       40},
+      // an open switch that outgrows the bound: the start's line stands
+      {"#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Red\n}\n",
+       "#declare C = array[4] {\n  Blue,\n  Green,\n  Blue,\n  Red\n}\n",
+       "#declare C = array[4] {\nRed,\n  Green,\n  Blue,\n  Red\n}\n",
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; no switch can stand around it "
+       "within the 40 bytes held, so the start scene's line is kept\n",
+       40},
+      // counts that differ past the bound: the rest begins at the pair
+      {"Ball(\n  <0, 0, 0>,\n  <1, 1, 1>,\n  Red\n)\nx 1\n",
+       "Ball(\n  <0, 0, 0>,\n  <1, 1, 1>,\n  Red, 2\n)\nx 2\n",
+       "Ball(\n  <0, 0, 0>,\n  <1, 1, 1>,\n  Red\n)\nx (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:4: b.pov:4: 1 token against 3; from here the rest of both scenes is "
+       "aligned line with line\nscenetween: a.pov:4: b.pov:4: 1 line replaced; no directive can "
+       "stand there, and no stretch around it within the window: the start scene's lines "
+       "stand\n",
+       40},
+  };
+  for (const auto& c : cases) {
+    std::string console;
+    for (unsigned workers : {0u, 3u}) {
+      for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+        for (std::size_t buffer : {std::size_t{1} << 18, std::size_t{5}}) {
+          RunSetup s;
+          s.notes = true;
+          s.stored_line_max = stored;
+          s.buffer = buffer;
+          s.chunk = buffer == 5 ? 3 : s.chunk;
+          s.bounds.hold_bytes = c.hold;
+          MorphRun r = run_texts(workers, c.a, c.b, s);
+          EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b << workers << " workers";
+          EXPECT_EQ(r.notes, c.notes) << c.a << "---\n" << c.b << workers << " workers";
+          if (console.empty()) console = r.console;
+          EXPECT_EQ(r.console, console) << c.a;
+          s.output_on = false;
+          EXPECT_EQ(run_texts(workers, c.a, c.b, s).console, console) << c.a << " output off";
+        }
+      }
+    }
+  }
+}
+
 // The number that says how many items of a list follow switches with its
 // line, wherever its keyword stands; the console says what it says where
 // the count glided, and numbers like it elsewhere glide.
