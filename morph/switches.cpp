@@ -24,11 +24,11 @@ void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2
 }
 
 bool switch_allowed(const Blocks& before, std::string_view line1, std::string_view line2) {
-  if (!before.open() || holds_block_directive(line1) || holds_block_directive(line2)) return false;
+  if (!before.free() || holds_block_directive(line1) || holds_block_directive(line2)) return false;
   for (std::string_view line : {line1, line2}) {
     BlockState after(before);
     after.feed(line);
-    if (!after.open()) return false;
+    if (!after.blocks().free()) return false;
   }
   return true;
 }

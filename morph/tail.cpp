@@ -2,8 +2,6 @@
 // stretches held where a switch cannot stand.
 #include "morph/tail.hpp"
 
-#include "scene/list_counts.hpp"
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "morph/switches.hpp"
 #include "scene/blocks.hpp"
 #include "scene/chars.hpp"
+#include "scene/directives.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
 
@@ -30,46 +29,26 @@ struct SwitchIfs {
 
 // The block directives of a stretch of one scene: how deep they stand
 // after it, and whether one closed or parted a block opened before it.
+// The stretch begins where its scene leaves before open.
 class Levels {
  public:
-  void feed(std::string_view line);
+  explicit Levels(const Blocks& before = {}) : state_(before) {}
+  void feed(std::string_view line) {
+    Blocks before = state_.blocks();
+    state_.feed(line);
+    if (!std::memchr(line.data(), '#', line.size())) return;
+    DirectiveSpan d = directive_span(before, line);
+    if (depth_ + d.low < 0) broken_ = true;
+    depth_ += d.change;
+  }
   bool balanced() const { return depth_ == 0 && !broken_; }
   bool broken() const { return broken_; }
 
  private:
+  BlockState state_;
   long depth_ = 0;
   bool broken_ = false;
 };
-
-void Levels::feed(std::string_view line) {
-  const char* s = line.data();
-  const std::size_t n = line.size();
-  if (!std::memchr(s, '#', n)) return;
-  static constexpr std::string_view opens[] = {"if",    "ifdef", "ifndef", "switch",
-                                               "while", "for",   "macro"};
-  static constexpr std::string_view parts[] = {"else", "elseif", "case", "range", "break"};
-  TextState state = TextState::code;
-  for (std::size_t i = 0; i < n; ++i) {
-    TextState before = state;
-    state = next_state(state, s[i]);
-    if (s[i] != '#' || !in_code(before)) continue;
-    std::size_t w = i + 1;
-    while (w < n && directive_space(s[w])) ++w;
-    std::size_t e = w;
-    while (e < n && word_char(s[e])) ++e;
-    std::string_view word(s + w, e - w);
-    if (word == "end") {
-      if (--depth_ < 0) broken_ = true;
-    } else {
-      for (std::string_view o : opens)
-        if (word == o) ++depth_;
-      for (std::string_view p : parts)
-        if (word == p && depth_ <= 0) broken_ = true;
-    }
-    i = e - 1;
-    state = TextState::code;
-  }
-}
 
 // How a gap is written.
 enum class Form : unsigned char {
@@ -200,10 +179,11 @@ class Tail {
   // not free, and that point lies behind what was written).
   enum class Hold : unsigned char { none, held, lost };
 
-  bool free() const { return now_[0].open() && now_[1].open(); }
+  bool free() const { return now_[0].free() && now_[1].free(); }
   // Past a step's lines.
   void advance(const AlignStep& step) {
     for (int s = 0; s < 2; ++s) {
+      was_[s] = now_[s];
       now_[s] = step.after[s];
       line_[s] += step.lines[s].size();
     }
@@ -217,6 +197,7 @@ class Tail {
   void write_gap(const Op& op, Lines s, Lines e);
   void keep(Op op, Lines s, Lines e);
   void settle();
+  void settle_at_free();
   void release();
   void write_stretch();
   void drop_held();
@@ -226,6 +207,7 @@ class Tail {
   AlignBounds bounds_;
   SwitchIfs ifs_;
   Blocks now_[2];     // open before the next line of each scene
+  Blocks was_[2];     // before the last step's lines
   Levels levels_[2];  // of what is held
   std::size_t line_[2];  // the numbers of the next lines
   MorphTally counts_;
@@ -244,6 +226,13 @@ class Tail {
 
 void Tail::take(const AlignStep& step) {
   Lines s = step.lines[0], e = step.lines[1];
+  // Right after a declaration's closing brace a stretch may end only
+  // where the next lines show that nothing more belongs to it.
+  if (hold_ == Hold::held && !free() && !s.empty() && !e.empty() &&
+      free_before(now_[0], s[0]) && free_before(now_[1], e[0])) {
+    settle_at_free();
+    if (hold_ == Hold::lost) hold_ = Hold::none;  // free, as the lines show
+  }
   switch (step.kind) {
     case AlignStep::match:
       match(step);
@@ -297,16 +286,17 @@ Form Tail::form_of(const AlignStep& step) const {
   bool fits = true;
   for_pieces(s, e, [&](std::string_view a, std::string_view b, Piece p) {
     if (p == Piece::paired || p == Piece::removed || p == Piece::added)
-      fits = fits && sim[0].open() && sim[1].open() && switch_allowed(sim[0].blocks(), a, b);
+      fits = fits && sim[0].blocks().free() && sim[1].blocks().free() &&
+             switch_allowed(sim[0].blocks(), a, b);
     sim[0].feed(a);
     sim[1].feed(b);
   });
   if (fits) return Form::lines;
-  if (!step.before[0].open() || !step.before[1].open()) return Form::stuck;
-  Levels levels[2];
+  if (!step.before[0].free() || !step.before[1].free()) return Form::stuck;
+  Levels levels[2] = {Levels(step.before[0]), Levels(step.before[1])};
   for (std::string_view l : s) levels[0].feed(l);
   for (std::string_view l : e) levels[1].feed(l);
-  bool whole = step.after[0].open() && step.after[1].open() && levels[0].balanced() &&
+  bool whole = step.after[0].free() && step.after[1].free() && levels[0].balanced() &&
                levels[1].balanced();
   return whole ? Form::whole : Form::stuck;
 }
@@ -323,7 +313,8 @@ void Tail::route(const Op& op, Lines s, Lines e) {
       hold_ = Hold::held;
       held_from_[0] = op.line[0];
       held_from_[1] = op.line[1];
-      levels_[0] = levels_[1] = Levels();
+      levels_[0] = Levels(was_[0]);
+      levels_[1] = Levels(was_[1]);
       [[fallthrough]];
     case Hold::held:
       widen_ = widen_ || stuck;
@@ -418,7 +409,11 @@ void Tail::settle() {
     release();
     return;
   }
-  if (!free()) return;
+  if (free()) settle_at_free();
+}
+
+// Both scenes are free: what is held goes out.
+void Tail::settle_at_free() {
   if (!widen_) release();
   else if (levels_[0].balanced() && levels_[1].balanced()) write_stretch();
 }
