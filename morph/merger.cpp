@@ -402,6 +402,29 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   return true;
 }
 
+void Merger::place_here(SceneInput& in1, SceneInput& in2) {
+  if (ended_ || !hold_.active()) return;
+  Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
+  HoldPoint p;
+  p.before = b1;
+  p.free = b1.free() && b2.free();  // without the next line: no look ahead
+  p.depth[0] = b1.directives;
+  p.depth[1] = b2.directives;
+  p.line[0] = in1.next_line_number();
+  p.line[1] = in2.next_line_number();
+  hold_.point(p);
+}
+
+bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) {
+  if (ended_ || !hold_.active()) return equal(text);
+  hold_.text(text, unbounded);
+  hold_.read(0, text);
+  hold_.read(1, text);
+  count(text.size(), false);
+  place_here(in1, in2);
+  return true;
+}
+
 // The place before the lines in1 and in2 have read last, line1 and line2,
 // goes to the hold, which starts there where it is not yet holding and the
 // lines change what the scenes leave open, or are not whole in block
@@ -453,7 +476,6 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
                             in1.line_blocks(), clock_, context, true);
   w.flush();
   PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
-  tally_.interpolated += r.interpolated;
   const long low[2] = {low_depth(in1.line_blocks(), line1),
                        low_depth(in2.line_blocks(), line2)};
   if (r.end == PairEnd::counts_differ) {
@@ -482,7 +504,11 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     std::string n;
     take_result(tally_, r, place, notes_, out_ != nullptr, n);
     if (!n.empty()) note(n);
-  } else if (r.end == PairEnd::switched) {
+    count(line1.size(), true);
+    return true;
+  }
+  tally_.interpolated += r.interpolated;
+  if (r.end == PairEnd::switched) {
     // held_text_ is "#if (clock < 0.5)", the start's line, "#else", the
     // end's line, "#end", each line ending in a line feed.
     const std::size_t if_size = clock_.switch_if.size();

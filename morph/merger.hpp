@@ -83,6 +83,12 @@ class Merger {
   // Output is held for a switch that may grow: equal lines must come one
   // by one, through line().
   bool holds() const { return hold_.active(); }
+  // While output is held: the place where in1 and in2 stand, before a run
+  // of equal lines that take_same_lines() gives with directives (every
+  // place in it has the same blocks), and the run, after which they stand
+  // at a place like the first.
+  void place_here(SceneInput& in1, SceneInput& in2);
+  bool equal_run(std::string_view text, SceneInput& in1, SceneInput& in2);
   // A line without tokens that side (0 or 1) passed over: it is not written,
   // but belongs to the rest of that scene once the comparison has ended.
   void passed(int side, std::string_view line);

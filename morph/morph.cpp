@@ -105,11 +105,15 @@ bool walk_to_declaration(Side (&sides)[2], Merger& merger) {
   for (;;) {
     // Equal lines come in runs: what both buffers hold of one, after a
     // differing pair or a run that the buffers' ends cut, goes on in one
-    // piece, up to a line that opens or closes something. Where a switch
-    // may grow, they come one by one.
+    // piece, up to a line that opens or closes something (and, where the
+    // output is held for a switch that may grow, a line with a directive).
     if (!first && !merger.holds()) {
       std::string_view same = take_same_lines(in1, in2);
       if (!same.empty() && !merger.equal(same)) return;
+    } else if (!first) {
+      merger.place_here(in1, in2);
+      std::string_view same = take_same_lines(in1, in2, true);
+      if (!same.empty() && !merger.equal_run(same, in1, in2)) return;
     }
     if (!read_both(sides)) return;
     if (first) {  // the output is marked as the start scene is

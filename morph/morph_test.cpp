@@ -558,6 +558,14 @@ TEST(Morph, GrownSwitches) {
        "scenetween: a.pov:3: b.pov:3: Red and Blue are not numbers; the switch grows to the lines "
        "around it\nscenetween: a.pov:1-6: b.pov:1-6: these lines switch at clock 0.5 as one: no "
        "switch can stand inside them\n"},
+      // a pair right where the scenes are free again glides as any: after
+      // brackets, and where the line shows a declaration has ended
+      {"f(1,\n  2)\nx 1\n", "f(1,\n  2)\nx 2\n", "f(1,\n  2)\nx" + glide(1, 2) + "\n", ""},
+      {"#declare P = pigment { Red }\nx 1\n", "#declare P = pigment { Red }\nx 2\n",
+       "#declare P = pigment { Red }\nx" + glide(1, 2) + "\n", ""},
+      {"#declare P = pigment { Red }\n#declare Q = pigment { rgb 1 }\n",
+       "#declare P = pigment { Red }\n#declare Q = pigment { rgb 2 }\n",
+       "#declare P = pigment { Red }\n#declare Q=pigment{rgb" + glide(1, 2) + "}\n", ""},
       // past the bound: the place before the initializer is given up, and
       // the start's line stands
       {"#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Red\n}\n",
@@ -597,6 +605,14 @@ TEST(Morph, GrownSwitches) {
           MorphRun r = run_texts(workers, c.a, c.b, s);
           EXPECT_EQ(r.output, c.output) << c.a << "---\n" << c.b << workers << " workers";
           EXPECT_EQ(r.notes, c.notes) << c.a << "---\n" << c.b << workers << " workers";
+          // Each number that glides has its console line.
+          std::size_t lines = 0;
+          for (std::size_t at = r.console.find(" -> "); at != std::string::npos;
+               at = r.console.find(" -> ", at + 1))
+            ++lines;
+          if (!r.tally.counts_differed) {
+            EXPECT_EQ(r.tally.interpolated, lines) << c.a;
+          }
           if (console.empty()) console = r.console;
           EXPECT_EQ(r.console, console) << c.a;
           s.output_on = false;

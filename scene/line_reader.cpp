@@ -392,10 +392,20 @@ void SceneInput::refill() {
 // Where the last line read stands: its number, and the blocks before it.
 void SceneInput::settle_number() {
   number_pending_ = false;
-  std::size_t b = line_start_ / block;
+  line_number_ = number_at(line_start_);
+}
+
+// The number of the line that starts at offset at of buf_.
+std::size_t SceneInput::number_at(std::size_t at) const {
+  std::size_t b = at / block;
   std::size_t feeds = index_.feeds.empty() ? 0 : index_.feeds[b];
-  feeds += feeds_before(buf_.data() + b * block, line_start_ - b * block, buf_.size() - b * block);
-  line_number_ = feeds_before_ + feeds + 1;
+  feeds += feeds_before(buf_.data() + b * block, at - b * block, buf_.size() - b * block);
+  return feeds_before_ + feeds + 1;
+}
+
+std::size_t SceneInput::next_line_number() {
+  if (pos_ < end_) return number_at(pos_);
+  return feeds_before_ + (index_.feeds.empty() ? 0 : index_.feeds.back()) + 1;
 }
 
 void SceneInput::settle_blocks() {
@@ -425,17 +435,19 @@ bool SceneInput::last_line_changes_blocks() {
 // How many of the next n bytes from pos_ stand before the first line whose
 // end changes the blocks: a run of equal lines stops there, so that the
 // line that opens (or closes) something comes on its own.
-std::size_t SceneInput::before_next_change(std::size_t n) {
+std::size_t SceneInput::before_next_change(std::size_t n, bool directives) {
   if (blocks_pending_) settle_blocks();
   const auto& marks = index_.marks;
+  const char* s = buf_.data();
   std::size_t i = mark_at_;
   while (i < marks.size() && marks[i].at <= pos_) ++i;
-  if (i == marks.size() || marks[i].at - pos_ > n) return n;
-  // The line that changes them ends at the mark.
-  const char* s = buf_.data();
-  std::size_t start = marks[i].at - 1;
-  while (start > pos_ && s[start - 1] != '\n') --start;
-  return start - pos_;
+  std::size_t end = pos_ + n;  // the first byte of the line that stops the run, or pos_ + n
+  if (i < marks.size() && marks[i].at - pos_ <= n) end = marks[i].at - 1;  // that line's end
+  if (directives)
+    if (const void* h = std::memchr(s + pos_, '#', end - pos_)) end = static_cast<const char*>(h) - s;
+  if (end == pos_ + n) return n;
+  while (end > pos_ && s[end - 1] != '\n') --end;
+  return end - pos_;
 }
 
 std::string_view SceneInput::text_before() {
@@ -520,12 +532,12 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   line.text = line.storage;
 }
 
-std::string_view take_same_lines(SceneInput& a, SceneInput& b) {
+std::string_view take_same_lines(SceneInput& a, SceneInput& b, bool directives) {
   using namespace bytes;
   const char* pa = a.buf_.data() + a.pos_;
   const char* pb = b.buf_.data() + b.pos_;
   std::size_t n = std::min(a.end_ - a.pos_, b.end_ - b.pos_);
-  n = b.before_next_change(a.before_next_change(n));
+  n = b.before_next_change(a.before_next_change(n, directives), false);
   // The common prefix: words first, where a differing line mostly parts
   // (a call of memcmp would cost more), then blocks by memcmp, then words
   // and bytes.

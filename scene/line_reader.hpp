@@ -101,6 +101,8 @@ class SceneInput {
   // and whether they differ from those before it.
   Blocks blocks_after();
   bool last_line_changes_blocks();
+  // The number of the next line, which starts where the reads stand.
+  std::size_t next_line_number();
   // The text before the line read last: its whole lines within the last
   // text_before_max bytes of the input (all of them from the input's
   // start), whatever the buffers. Valid until the next read. Asked for
@@ -122,11 +124,12 @@ class SceneInput {
   class Background;
   friend void read_scene_line(SceneInput& in, SceneLine& line);
   friend std::string_view read_scene_piece(SceneInput& in);
-  friend std::string_view take_same_lines(SceneInput& a, SceneInput& b);
+  friend std::string_view take_same_lines(SceneInput& a, SceneInput& b, bool directives);
   void refill();
   void settle_number();
   void settle_blocks();
-  std::size_t before_next_change(std::size_t n);
+  std::size_t before_next_change(std::size_t n, bool directives);
+  std::size_t number_at(std::size_t at) const;
   std::string_view text_before(bool in_prev, std::size_t at, bool keep);
 
   std::unique_ptr<Converter> converter_;
@@ -175,9 +178,12 @@ void read_scene_line(SceneInput& in, SceneLine& line);
 std::string_view read_scene_piece(SceneInput& in);
 
 // Takes the whole lines that stand byte for byte the same at the heads of
-// both inputs, as far as both have read, without reading more; returns
-// them as one text from a's buffer (valid until the next read from a), or
-// an empty text. The same as reading them pair by pair, only faster.
-std::string_view take_same_lines(SceneInput& a, SceneInput& b);
+// both inputs, as far as both have read, without reading more, and up to
+// the first line that changes the blocks either input follows (and, with
+// directives, the first that holds a '#'): every place between them has
+// the same blocks. Returns them as one text from a's buffer (valid until
+// the next read from a), or an empty text. The same as reading them pair
+// by pair, only faster.
+std::string_view take_same_lines(SceneInput& a, SceneInput& b, bool directives = false);
 
 }  // namespace scenetween
