@@ -255,14 +255,71 @@ void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
   }
 }
 
-// The characters s[from, to), one by one.
+namespace {
+
+// The bytes that may count where the text stands plainly in code (no word,
+// no '#', no value open or just closed, no array named or inside): those
+// of brackets, strings, comments and directives, a 'y' (every array's
+// name ends in one), the line feed, and, within a value's braces, the
+// braces.
+struct PlainBytes {
+  bool counts[2][256] = {};
+  constexpr PlainBytes() {
+    for (int braces = 0; braces < 2; ++braces)
+      for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        counts[braces][b] = block_byte(c, braces) || c == ')' || c == '\n';
+      }
+  }
+};
+constexpr PlainBytes plain_bytes;
+
+// Where a state that no byte but these can leave stands (a string, a /* */
+// comment), the bytes passed over at once: those of the same state.
+constexpr bool string_byte(char c) { return c == '"' || c == '\\' || c == '\n'; }
+constexpr bool block_comment_byte(char c) { return c == '*' || c == '/' || c == '\n'; }
+
+}  // namespace
+
+// The characters s[from, to), one by one, but for those in plain code
+// that cannot count, which are passed over.
 void BlockState::scan(const char* s, std::size_t from, std::size_t to,
                       std::vector<BlockMark>* marks) {
   if (from == to) return;
   // Locals, which code_char() cannot touch: kept in registers.
   TextState text = text_;
   std::size_t comments = blocks_.comments;
+  using Value = Blocks::Value;
   for (std::size_t i = from; i < to; ++i) {
+    if (text == TextState::code && word_len_ == 0 && !hash_ &&
+        blocks_.array == Blocks::none &&
+        (blocks_.value == Value::none || blocks_.value == Value::braced)) {
+      const bool* counts = plain_bytes.counts[blocks_.value == Value::braced];
+      std::size_t j = i;
+      while (j < to && !counts[static_cast<unsigned char>(s[j])]) ++j;
+      if (j == to) break;
+      if (s[j] == 'y') {
+        // The word it ends or stands in, from its start, which lies at or
+        // after i: the word before i was ended.
+        std::size_t k = j;
+        while (k > i && word_char(s[k - 1])) --k;
+        for (std::size_t q = k; q < j; ++q) {
+          if (word_len_ < sizeof word_) word_[word_len_] = s[q];
+          ++word_len_;
+        }
+      }
+      i = j;
+    } else if (text == TextState::comment) {
+      // A '//' comment: to the line's end.
+      if (s[to - 1] != '\n') break;
+      i = to - 1;
+    } else if (text == TextState::string) {
+      while (i < to && !string_byte(s[i])) ++i;
+      if (i == to) break;
+    } else if (text == TextState::block) {
+      while (i < to && !block_comment_byte(s[i])) ++i;
+      if (i == to) break;
+    }
     char c = s[i];
     if (c == '\n') {
       text_ = text;
