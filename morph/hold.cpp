@@ -28,44 +28,53 @@ void Hold::begin(const HoldPoint& p) {
   active_ = true;
   text_.clear();
   places_.clear();
-  read_kept_ = dropped_ = false;
-  if (!p.free) return;
-  places_.push_back(Place{0, {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}});
-  free_place(p);
-}
-
-void Hold::free_place(const HoldPoint& p) {
-  dropped_ = false;
-  read_kept_ = true;
   for (std::string& r : read_) r.clear();
-  last_free_ = p;
-  free_at_ = text_.size();
+  dropped_ = false;
+  read_kept_ = p.free;
+  if (p.free) places_.push_back(place(p));
 }
 
 void Hold::read(int side, std::string_view text) {
   if (!read_kept_) return;
   read_[side] += text;
-  if (read_[0].size() + read_[1].size() > bound_) {
+  if (read_[0].size() + read_[1].size() > bound_) trim_read();
+}
+
+// The text read before the oldest place goes; where the rest still passes
+// the bound, none is kept.
+void Hold::trim_read() {
+  std::size_t from[2] = {read_[0].size(), read_[1].size()};
+  if (!places_.empty()) {
+    from[0] = places_.front().read[0];
+    from[1] = places_.front().read[1];
+  }
+  for (int i = 0; i < 2; ++i) read_[i].erase(0, from[i]);
+  for (Place& q : places_)
+    for (int i = 0; i < 2; ++i) q.read[i] -= from[i];
+  if (places_.empty() || read_[0].size() + read_[1].size() > bound_) {
     read_kept_ = false;
     for (std::string& r : read_) r.clear();
   }
 }
 
 bool Hold::back_up(std::string (&rest)[2], HoldPoint& from) {
-  if (!active_ || !read_kept_) return false;
-  // What came from that place on is written again from the rest.
-  while (!held_.empty() && held_.back().at >= free_at_) {
-    held_bytes_ -= held_.back().end.size();
-    held_.pop_back();
-  }
-  if (open_ && start_.at >= free_at_) open_ = false;
-  if (open_) give_up("the token counts differ before a switch can stand around it");
-  text_.resize(free_at_);
+  if (!active_ || !read_kept_ || places_.empty()) return false;
+  // Everything from that place on is written again from the rest.
+  const Place first = places_.front();
+  held_.clear();
+  held_bytes_ = 0;
+  open_ = false;
+  text_.resize(first.at);
   flush_to(text_.size());
   places_.clear();
   active_ = false;
-  for (int i = 0; i < 2; ++i) rest[i] = std::move(read_[i]);
-  from = last_free_;
+  for (int i = 0; i < 2; ++i) rest[i] = read_[i].substr(first.read[i]);
+  from.free = true;
+  from.depth[0] = first.depth[0];
+  from.depth[1] = first.depth[1];
+  from.line[0] = first.line[0];
+  from.line[1] = first.line[1];
+  from.before = first.before;
   read_kept_ = false;
   return true;
 }
@@ -73,7 +82,7 @@ bool Hold::back_up(std::string (&rest)[2], HoldPoint& from) {
 void Hold::point(const HoldPoint& p) {
   if (!active_ || !p.free) return;
   if (open_ && p.depth[0] == start_.depth[0] && p.depth[1] == start_.depth[1]) close(p);
-  Place here{text_.size(), {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}};
+  Place here = place(p);
   // A later place with no more block directives open serves every switch
   // an earlier one could, but an open switch may still have to begin at or
   // before its start.
@@ -83,7 +92,6 @@ void Hold::point(const HoldPoint& p) {
   };
   while (!places_.empty() && served(places_.back())) places_.pop_back();
   places_.push_back(here);
-  free_place(p);
   if (open_) return;
   flush_to(places_.front().at);
   if (places_.size() == 1 && text_.empty()) {
@@ -214,8 +222,6 @@ void Hold::flush_to(std::size_t at) {
   for (Place& q : places_) q.at -= at;
   start_.at -= open_ ? at : 0;
   for (Held& h : held_) h.at -= at;
-  if (at > free_at_) read_kept_ = false;
-  else free_at_ -= at;
 }
 
 // Past the bound the oldest places go, and with them an open switch that

@@ -77,14 +77,15 @@ class Hold {
   // The scenes (or the comparison) end: what is held goes out, an open
   // switch as the start's lines. how: why, for the notes.
   void end(const char* how);
-  // Each scene's text as read since the last place where both were free
-  // (side 0 the start's, 1 the end's, lines without tokens included).
+  // Each scene's text as read (side 0 the start's, 1 the end's, lines
+  // without tokens included), kept from the oldest place on.
   void read(int side, std::string_view text);
-  // Where the token counts of a pair differ: the output from the last
-  // place where both scenes were free is dropped, the rest goes out, and
-  // the hold ends. rest gets both scenes' text from that place, from the
-  // place itself: there the rest of both scenes can be aligned. False,
-  // and nothing done, where that text was not kept (past the bound).
+  // Where the token counts of a pair differ: the output from the oldest
+  // place a switch could begin at is dropped, what is held before it goes
+  // out, and the hold ends. rest gets both scenes' text from that place,
+  // and from the place itself: there the rest of both scenes can be
+  // aligned, with every block it stands in. False, and nothing done, where
+  // that text was not kept (past the bound) or no place is left.
   bool back_up(std::string (&rest)[2], HoldPoint& from);
 
   // What the hold did since the last call.
@@ -95,7 +96,13 @@ class Hold {
     std::size_t at;  // in text_
     std::size_t depth[2];
     std::size_t line[2];
+    Blocks before;         // the start scene's
+    std::size_t read[2];  // in read_
   };
+  Place place(const HoldPoint& p) const {
+    return {text_.size(), {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}, p.before,
+            {read_[0].size(), read_[1].size()}};
+  }
   struct Held {
     std::size_t at, size;  // the start's version in text_
     std::string end;
@@ -109,7 +116,7 @@ class Hold {
   void flush_to(std::size_t at);
   void bound();
   void kept_note(const Held& h, const char* how);
-  void free_place(const HoldPoint& p);
+  void trim_read();
 
   Writer* out_;
   std::function<void(std::string_view)> note_;
@@ -128,12 +135,9 @@ class Hold {
   Place start_{};
   std::vector<Held> held_;
   std::size_t held_bytes_ = 0;  // of the end's versions
-  // The scenes' text since the last free place, which stands at free_at_
-  // in text_; while read_kept_.
+  // Both scenes' text as read since the first place, while read_kept_.
   std::string read_[2];
   bool read_kept_ = false;
-  HoldPoint last_free_;
-  std::size_t free_at_ = 0;
   HoldTally tally_;
 };
 

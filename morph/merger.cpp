@@ -507,6 +507,25 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     count(line1.size(), true);
     return true;
   }
+  if (in1.line_blocks().string || in2.line_blocks().string) {
+    // In a string that goes on from an earlier line the tokens are text:
+    // nothing glides, and each scene's line stands whole in its branch.
+    std::string lines[2] = {std::string(line1), std::string(line2)};
+    for (std::string& l : lines)
+      if (l.empty() || l.back() != '\n') l += '\n';
+    HoldTrouble t;
+    t.start = lines[0];
+    t.end = lines[1];
+    t.line[0] = place.line1;
+    t.line[1] = place.line2;
+    t.whole = true;
+    if (notes_.err)
+      t.note = note_head(notes_, {place.line1, place.line2}, {1, 1}) +
+               "the lines stand in a string from an earlier line, where nothing glides";
+    hold_.trouble(t, low);
+    count(line1.size(), true);
+    return true;
+  }
   tally_.interpolated += r.interpolated;
   if (r.end == PairEnd::switched) {
     // held_text_ is "#if (clock < 0.5)", the start's line, "#else", the

@@ -359,10 +359,14 @@ TEST(Morph, Switches) {
        "Different number of tokens in (next significant) line...\n y 2\n has 2 tokens..\n"
        " w 0 0\n has 3 tokens..\n"},
       // after the mismatch, a block directive and open brackets glide where
-      // their lines match
+      // their lines match; an #end that differs takes in its block, whose
+      // lines glide in both branches
       {"a 1\n#while (I < 3)\n  f(1,\n  2)\n#end\n", "a 1 2\n#while (I < 4)\n  f(1,\n  3)\n# end\n",
-       "#if (clock < 0.5)\na 1\n#else\na 1 2\n#end\n#while(I< (3.000000+(4.000000-3.000000)*clock) )\n"
-       "  f(1,\n (2.000000+(3.000000-2.000000)*clock) )\n#end\n",
+       "#if (clock < 0.5)\na 1\n#else\na 1 2\n#end\n" + sw +
+           "#while(I< (3.000000+(4.000000-3.000000)*clock) )\n"
+           "  f(1,\n (2.000000+(3.000000-2.000000)*clock) )\n#end\n#else\n"
+           "#while(I< (3.000000+(4.000000-3.000000)*clock) )\n"
+           "  f(1,\n (2.000000+(3.000000-2.000000)*clock) )\n# end\n#end\n",
        "Different number of tokens in (next significant) line...\n a 1\n has 2 tokens..\n"
        " a 1 2\n has 3 tokens..\n"},
       // the longer input's tail against nothing
@@ -414,6 +418,7 @@ TEST(Morph, GrownSwitches) {
   static const struct {
     std::string a, b, output, notes;
     std::size_t hold = AlignBounds{}.hold_bytes;
+    bool counted = true;  // the tally counts each "a -> b" line of the console
   } cases[] = {
       // an array initializer across lines: the whole declaration
       {"#declare C = array[3] {\n" "  Red,\n" "  Green,\n" "  Blue\n" "}\n" "x 1\n",
@@ -566,6 +571,37 @@ TEST(Morph, GrownSwitches) {
       {"#declare P = pigment { Red }\n#declare Q = pigment { rgb 1 }\n",
        "#declare P = pigment { Red }\n#declare Q = pigment { rgb 2 }\n",
        "#declare P = pigment { Red }\n#declare Q=pigment{rgb" + glide(1, 2) + "}\n", ""},
+      // a number in a string from an earlier line does not glide: the string's lines switch
+      {"#declare S = \"ab\n" "    cd, 10\";\n" "x 1\n",
+       "#declare S = \"ab\n" "    cd, 20\";\n" "x 2\n",
+       "#if (clock < 0.5)\n" "#declare S = \"ab\n" "    cd, 10\";\n" "#else\n" "#declare S = \"ab\n"
+           "    cd, 20\";\n" "#end\n" "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:2: b.pov:2: the lines stand in a string from an earlier line, where "
+       "nothing glides; the switch grows to the lines around it\n"
+           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n",
+       AlignBounds{}.hold_bytes, false},
+      // a directive split over two lines, in the aligned rest: one switch
+      {"#version 3.7;\n" "x 1\n",
+       "#version\n" "  3.7;\n" "x 2\n",
+       "#if (clock < 0.5)\n" "#version 3.7;\n" "#else\n" "#version\n" "  3.7;\n" "#end\n"
+           "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: 3 tokens against 1; from here the rest of both scenes is "
+       "aligned line with line\n"
+           "scenetween: a.pov:1: b.pov:1-2: 1 line added, 1 line switches at clock 0.5, as one "
+           "switch\n"},
+      // an #end joined with the next line, in the aligned rest: the rest begins before the block,
+      // which switches whole
+      {"union {\n" "  #while (I < 3)\n" "    sphere { I, 1 }\n" "  #end\n" "  pigment { Red }\n"
+          "}\n",
+       "union {\n" "  #while (I < 3)\n" "    sphere { I, 1 }\n" "  #end pigment { Blue }\n" "}\n",
+       "union {\n" "#if (clock < 0.5)\n" "  #while (I < 3)\n" "    sphere { I, 1 }\n" "  #end\n"
+           "  pigment { Red }\n" "#else\n" "  #while (I < 3)\n" "    sphere { I, 1 }\n"
+           "  #end pigment { Blue }\n" "#end\n" "}\n",
+       "scenetween: a.pov:4: b.pov:4: 1 token against 5; from here the rest of both scenes is "
+       "aligned line with line\n"
+           "scenetween: a.pov:2-5: b.pov:2-4: 1 line removed, 1 line replaced; no directive can "
+           "stand there, so the stretch around it switches whole at clock 0.5\n"},
       // past the bound: the place before the initializer is given up, and
       // the start's line stands
       {"#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Red\n}\n",
@@ -610,7 +646,7 @@ TEST(Morph, GrownSwitches) {
           for (std::size_t at = r.console.find(" -> "); at != std::string::npos;
                at = r.console.find(" -> ", at + 1))
             ++lines;
-          if (!r.tally.counts_differed) {
+          if (c.counted && !r.tally.counts_differed) {
             EXPECT_EQ(r.tally.interpolated, lines) << c.a;
           }
           if (console.empty()) console = r.console;

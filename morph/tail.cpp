@@ -146,6 +146,7 @@ class Tail {
   Tail(Merger& merger, const Notes& notes, const PairPlace& from, const AlignBounds& bounds)
       : merger_(merger), notes_(notes), bounds_(bounds), ifs_(merger.clock()) {
     now_[0] = now_[1] = from.before;
+    base_[0] = base_[1] = from.before.directives;
     line_[0] = from.line1;
     line_[1] = from.line2;
     hold_ = free() ? Hold::none : Hold::lost;
@@ -179,7 +180,13 @@ class Tail {
   // not free, and that point lies behind what was written).
   enum class Hold : unsigned char { none, held, lost };
 
-  bool free() const { return now_[0].free() && now_[1].free(); }
+  // Whether both scenes are free, with no more block directives open than
+  // where the rest began: inside a block what is written is held, so that
+  // a stretch can still widen to the block's start.
+  bool free() const {
+    return now_[0].free() && now_[1].free() && now_[0].directives <= base_[0] &&
+           now_[1].directives <= base_[1];
+  }
   // Past a step's lines.
   void advance(const AlignStep& step) {
     for (int s = 0; s < 2; ++s) {
@@ -208,6 +215,7 @@ class Tail {
   SwitchIfs ifs_;
   Blocks now_[2];     // open before the next line of each scene
   Blocks was_[2];     // before the last step's lines
+  std::size_t base_[2];  // block directives open where the rest began
   Levels levels_[2];  // of what is held
   std::size_t line_[2];  // the numbers of the next lines
   MorphTally counts_;
@@ -229,7 +237,8 @@ void Tail::take(const AlignStep& step) {
   // Right after a declaration's closing brace a stretch may end only
   // where the next lines show that nothing more belongs to it.
   if (hold_ == Hold::held && !free() && !s.empty() && !e.empty() &&
-      free_before(now_[0], s[0]) && free_before(now_[1], e[0])) {
+      free_before(now_[0], s[0]) && free_before(now_[1], e[0]) &&
+      now_[0].directives <= base_[0] && now_[1].directives <= base_[1]) {
     settle_at_free();
     if (hold_ == Hold::lost) hold_ = Hold::none;  // free, as the lines show
   }

@@ -21,7 +21,7 @@ constexpr Entry directive_words[] = {
     {"elseif", DirectiveWord::parts}, {"case", DirectiveWord::parts},
     {"range", DirectiveWord::parts},  {"break", DirectiveWord::parts},
     {"end", DirectiveWord::ends},     {"declare", DirectiveWord::declares},
-    {"local", DirectiveWord::declares},
+    {"local", DirectiveWord::declares}, {"version", DirectiveWord::declares},
 };
 
 // The word of the directive whose '#' stands at s[i]: after it, space and

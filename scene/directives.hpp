@@ -16,7 +16,7 @@ enum class DirectiveWord : unsigned char {
   macro,     // macro: a block too, the macro's body
   parts,     // else, elseif, case, range, break: within a block
   ends,      // end
-  declares,  // declare, local: a value follows
+  declares,  // declare, local, version: a value follows, to its ';'
 };
 
 DirectiveWord directive_word(std::string_view word);
