@@ -178,11 +178,12 @@ ListContext tail_context(const Blocks& before) {
   return c;
 }
 
-// Whether a line is whole in block directives: it closes no block opened
-// before it, leaves none open, and parts none of those before it.
-bool whole_unit(const Blocks& before, std::string_view line) {
-  if (!std::memchr(line.data(), '#', line.size())) return true;
-  DirectiveSpan d = directive_span(before, line);
+// Whether the line in has read last is whole in block directives: it
+// closes no block opened before it, leaves none open, and parts none of
+// those before it.
+bool whole_unit(SceneInput& in, std::string_view line) {
+  if (!in.last_line_may_hold_hash() || !std::memchr(line.data(), '#', line.size())) return true;
+  DirectiveSpan d = directive_span(in.line_blocks(), line);
   return d.change == 0 && d.low == 0;
 }
 
@@ -276,7 +277,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
   // is held, goes the quick way, to the batches where they are in use.
   if (!ended_ &&
       (hold_.active() || in1.last_line_changes_blocks() || in2.last_line_changes_blocks() ||
-       !whole_unit(in1.line_blocks(), line1) || !whole_unit(in2.line_blocks(), line2)))
+       !whole_unit(in1, line1) || !whole_unit(in2, line2)))
     return held_pair(line1, line2, in1, in2);
   bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
   if (!ended_ && at_once) drain();
@@ -386,7 +387,7 @@ void Merger::finish() {
 bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   if (ended_) return equal(line);
   if (!hold_.active() && !in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
-      whole_unit(in1.line_blocks(), line) && whole_unit(in2.line_blocks(), line))
+      whole_unit(in1, line) && whole_unit(in2, line))
     return equal(line);
   if (!hold_.active()) {
     drain();  // the batches may yet end the run before the line
@@ -445,7 +446,7 @@ void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput&
     hold_.point(p);
     if (hold_.active()) return;
     if (!in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
-        whole_unit(b1, line1) && whole_unit(b2, line2))
+        whole_unit(in1, line1) && whole_unit(in2, line2))
       return;
   }
   drain();  // what the batches hold goes out first

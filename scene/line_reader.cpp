@@ -212,6 +212,7 @@ SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size, Index
   index.base = blocks_.blocks();
   index.marks.clear();
   if (follow_blocks_) blocks_.feed(std::string_view(buf, c.size), &index.marks);
+  index.hashes = std::memchr(buf, '#', c.size) != nullptr;
   return c;
 }
 
@@ -424,7 +425,7 @@ Blocks SceneInput::blocks_after() {
   return i > 0 ? marks[i - 1].state : index_.base;
 }
 
-bool SceneInput::last_line_changes_blocks() {
+bool SceneInput::line_changes_blocks() {
   if (blocks_pending_) settle_blocks();
   if (line_in_prev_ || before_taken_) return !(blocks_after() == line_blocks_);
   // Marks come only where the blocks change: one at the line's end, or none.
@@ -436,6 +437,7 @@ bool SceneInput::last_line_changes_blocks() {
 // end changes the blocks: a run of equal lines stops there, so that the
 // line that opens (or closes) something comes on its own.
 std::size_t SceneInput::before_next_change(std::size_t n, bool directives) {
+  if (index_.marks.empty() && !(directives && index_.hashes)) return n;
   if (blocks_pending_) settle_blocks();
   const auto& marks = index_.marks;
   const char* s = buf_.data();

@@ -100,7 +100,16 @@ class SceneInput {
   // The blocks before the next line: what the last line read left open,
   // and whether they differ from those before it.
   Blocks blocks_after();
-  bool last_line_changes_blocks();
+  bool last_line_changes_blocks() {
+    // Without marks the blocks stay those the buffer began with.
+    if (index_.marks.empty() && !line_in_prev_ && !before_taken_) return false;
+    return line_changes_blocks();
+  }
+  // Whether the last line read may hold a '#': false where its buffer has
+  // none.
+  bool last_line_may_hold_hash() const {
+    return index_.hashes || line_in_prev_ || before_taken_;
+  }
   // The number of the next line, which starts where the reads stand.
   std::size_t next_line_number();
   // The text before the line read last: its whole lines within the last
@@ -118,6 +127,7 @@ class SceneInput {
     std::vector<std::uint32_t> feeds;
     Blocks base;  // before a line that starts the buffer
     std::vector<BlockMark> marks;
+    bool hashes = true;  // whether a '#' stands in it
   };
   struct Chunk;
   class Converter;
@@ -129,6 +139,7 @@ class SceneInput {
   void settle_number();
   void settle_blocks();
   std::size_t before_next_change(std::size_t n, bool directives);
+  bool line_changes_blocks();
   std::size_t number_at(std::size_t at) const;
   std::string_view text_before(bool in_prev, std::size_t at, bool keep);
 
