@@ -30,8 +30,31 @@ struct ToolText {
 // with a byte-order mark.
 struct Scene {
   std::vector<std::string> lines;
+  std::vector<bool> cut;        // the tokenizer's '//' stands in a string
+  std::vector<bool> in_string;  // it begins inside a string from a line before
+  std::vector<std::size_t> comments;  // the /* */ comments open before it
   bool marked = false;
+  Blocks after;  // what it leaves open at its end
 };
+
+// The state at the start of a line where before is open.
+TextState state_at(const Blocks& before) {
+  return before.comments > 0 ? TextState::block
+         : before.string     ? TextState::string
+                             : TextState::code;
+}
+
+// Whether the first '//' of line, where the tokenizer ends its tokens,
+// stands in a string, where before is open at its start: the text after
+// it is no comment, and only the whole line keeps it.
+bool cut_in_string(std::string_view line, const Blocks& before) {
+  std::size_t cut = line.find("//");
+  if (cut == npos) return false;
+  std::size_t depth = before.comments;
+  TextState state = state_at(before);
+  for (std::size_t i = 0; i < cut; ++i) state = next_state(state, line[i], depth);
+  return string_open(state);
+}
 
 Scene read_scene(std::string_view text) {
   StringSource source{std::string(text)};
@@ -44,6 +67,16 @@ Scene read_scene(std::string_view text) {
     s.lines.emplace_back(line.text);
   }
   s.marked = in.had_mark();
+  // As a branch holds it, the last line ends in a line feed.
+  BlockState state;
+  for (const std::string& l : s.lines) {
+    s.cut.push_back(cut_in_string(l, state.blocks()));
+    s.in_string.push_back(state.blocks().string);
+    s.comments.push_back(state.blocks().comments);
+    state.feed(l);
+  }
+  if (!s.lines.empty() && s.lines.back().back() != '\n') state.feed("\n");
+  s.after = state.blocks();
   return s;
 }
 
@@ -54,7 +87,8 @@ std::string_view without_feed(std::string_view line) {
 
 // Why output cannot tell the tool's lines from a scene's, or empty.
 std::string ambiguity(const Scene& scene, const ToolText& tool) {
-  const std::string_view end = std::string_view(tool.expression_end).substr(0, tool.expression_end.size() - 1);
+  std::string_view end = tool.expression_end;
+  end.remove_suffix(1);  // its space
   for (const std::string& l : scene.lines) {
     std::string_view line = without_feed(l);
     if (line == without_feed(tool.below) || line == without_feed(tool.above))
@@ -69,12 +103,12 @@ std::string ambiguity(const Scene& scene, const ToolText& tool) {
 struct Expression {
   std::size_t at, size;
   std::string a, b;
+  std::size_t from;  // where it begins in the output's line
 };
 
-// A line of a frame: its number in the output, its text with each
-// expression " (a+(b-a)*clock) " as " a " or " b ", and the expressions.
+// A line of a frame: its text with each expression " (a+(b-a)*clock) "
+// as " a " or " b ", and the expressions.
 struct FrameLine {
-  std::size_t number = 0;
   std::string text;
   std::vector<Expression> expressions;
 };
@@ -98,9 +132,8 @@ bool text_at(std::string_view s, std::size_t i, std::string_view t) {
   return i != npos && i <= s.size() && s.substr(i, t.size()) == t;
 }
 
-FrameLine frame_line(std::string_view line, std::size_t number, int clock, const ToolText& tool) {
+FrameLine frame_line(std::string_view line, int clock, const ToolText& tool) {
   FrameLine f;
-  f.number = number;
   std::size_t i = 0;
   for (;;) {
     std::size_t p = line.find(" (", i);
@@ -118,7 +151,8 @@ FrameLine frame_line(std::string_view line, std::size_t number, int clock, const
     }
     f.text.append(line, i, p - i);
     f.text += ' ';
-    Expression e{f.text.size(), 0, std::string(a_text), std::string(line.substr(b, b_end - b))};
+    Expression e{f.text.size(), 0, std::string(a_text), std::string(line.substr(b, b_end - b)),
+                 p};
     e.size = (clock ? e.b : e.a).size();
     f.text += clock ? e.b : e.a;
     f.text += ' ';
@@ -226,13 +260,17 @@ std::string compare_items(const std::vector<Item>& f, const std::vector<Item>& s
   return {};
 }
 
-// A frame's line that goes on, before its expressions are taken out.
+// A line of the output that a frame reads, and what the frame leaves open
+// before it.
 struct Taken {
   std::size_t number;
   std::string_view text;
+  bool in_string;  // it begins inside a string from a line before
+  std::size_t comments;  // the /* */ comments open before it
 };
 
-// Frame clock of the output, against scene.
+// Frame clock of the output, against scene: their lines with tokens or
+// inside a string, in order.
 std::string compare_frame(const std::vector<Taken>& frame, const Scene& scene, int clock,
                           const ToolText& tool) {
   const char* name = clock ? "end" : "start";
@@ -240,20 +278,37 @@ std::string compare_frame(const std::vector<Taken>& frame, const Scene& scene, i
   auto next_scene_line = [&](std::vector<Item>& items) {
     for (; k < scene.lines.size(); ++k) {
       items = items_of(scene.lines[k], nullptr);
-      if (!items.empty()) return true;
+      if (!items.empty() || scene.in_string[k]) return true;
     }
     return false;
   };
   const std::string at = "clock " + std::to_string(clock) + ": ";
   std::vector<Item> s;
-  for (const Taken& t : frame) {
-    FrameLine f = frame_line(t.text, t.number, clock, tool);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const Taken& t = frame[i];
+    FrameLine f = frame_line(t.text, clock, tool);
     std::vector<Item> items = items_of(f.text, &f.expressions);
-    if (items.empty()) continue;
-    if (!next_scene_line(s))
+    if (items.empty() && !t.in_string) continue;
+    if (!next_scene_line(s)) {
+      // A scene that ends inside a string does not parse: lines without
+      // tokens after its end are not held to it.
+      bool tokens = false;
+      for (std::size_t j = i; j < frame.size(); ++j) tokens = tokens || has_tokens(frame[j].text);
+      if (scene.after.string && !tokens) return {};
       return at + "output line " + std::to_string(t.number) + " is more than the " + name +
              " scene has: " + f.text;
-    std::string d = compare_items(items, s, clock);
+    }
+    std::string d;
+    if (t.in_string != scene.in_string[k])
+      d = t.in_string ? "a string is open before it, not in the scene"
+                      : "no string is open before it, as in the scene";
+    else if (t.comments != scene.comments[k])
+      d = "/* */ comments open before it: " + std::to_string(t.comments) + ", in the scene " +
+          std::to_string(scene.comments[k]);
+    else if (scene.in_string[k] || scene.cut[k])  // string text, kept as it stands
+      d = without_feed(t.text) == without_feed(scene.lines[k]) ? "" : "not the line as it stands";
+    else
+      d = compare_items(items, s, clock);
     if (!d.empty())
       return at + "output line " + std::to_string(t.number) + " against " + name + " line " +
              std::to_string(k + 1) + ": " + d + "\n  " + f.text + "  " + scene.lines[k];
@@ -283,13 +338,60 @@ unsigned frames_reading(const std::vector<Open>& open, std::size_t end) {
   return m;
 }
 
+// Whether an expression of line stands in a string, where before is open
+// at its start: the string's text would change. (In a /* */ comment one
+// changes nothing.)
+bool expression_in_text(std::string_view line, const Blocks& before, const ToolText& tool) {
+  if (line.find(tool.expression_end) == npos) return false;
+  const FrameLine f = frame_line(line, 0, tool);
+  std::size_t depth = before.comments;
+  TextState state = state_at(before);
+  std::size_t i = 0;
+  for (const Expression& e : f.expressions) {
+    for (; i <= e.from; ++i) state = next_state(state, line[i], depth);  // its space too
+    if (string_open(state)) return true;
+  }
+  return false;
+}
+
+// Whether only #end lines and lines without tokens follow.
+bool only_ends(std::string_view rest) {
+  while (!rest.empty()) {
+    std::size_t n = rest.find('\n');
+    n = n == npos ? rest.size() : n + 1;
+    std::string_view line = rest.substr(0, n);
+    if (line != end_line && has_tokens(line)) return false;
+    rest.remove_prefix(n);
+  }
+  return true;
+}
+
+// A switch's line that stands where frame f cannot take it (at output
+// line number), or ends a branch inside a string or comment.
+struct Misplaced {
+  int f;
+  std::size_t number;
+  std::string why;
+};
+
+// Whether frame f reads a line with tokens after output line number.
+bool reads_on(const std::vector<Taken>& frame, std::size_t number) {
+  for (const Taken& t : frame)
+    if (t.number > number && has_tokens(t.text)) return true;
+  return false;
+}
+
 // Splits output into its two frames, checking its switches (frames.hpp);
-// empty, or what is wrong.
-std::string split_frames(std::string_view out, const ToolText& tool,
+// empty, or what is wrong. ends: what each scene leaves open at its end,
+// lines: how many of its lines hold tokens.
+std::string split_frames(std::string_view out, const ToolText& tool, const Blocks (&ends)[2],
+                         const std::size_t (&lines)[2], bool end_frame,
                          std::vector<Taken> (&frames)[2]) {
+  std::size_t read[2] = {0, 0};  // the lines with tokens each frame has read
   std::vector<Open> open;
   BlockState reading;    // the scene text of the branch being read
   BlockState frame[2];   // each frame as POV-Ray reads it
+  std::vector<Misplaced> misplaced;
   std::size_t number = 0;
   while (!out.empty()) {
     std::size_t n = out.find('\n');
@@ -299,31 +401,45 @@ std::string split_frames(std::string_view out, const ToolText& tool,
     ++number;
     const std::string at = "output line " + std::to_string(number) + ": ";
     unsigned reads = frames_reading(open, open.size());
-    auto directive_stands = [&](unsigned m) -> std::string {
+    // Frame 1 is not the end scene where the start's lines stand for it.
+    auto check_place = [&](unsigned m) {
+      if (!end_frame) m &= 1;
       for (int f = 0; f < 2; ++f)
         if ((m >> f & 1) && !free_before(frame[f].blocks(), line))
-          return at + "no directive can stand here at clock " + std::to_string(f) + ": " +
-                 std::string(line);
-      return {};
+          misplaced.push_back({f, number, at + "no directive can stand here at clock " +
+                                              std::to_string(f) + ": " + std::string(line)});
     };
     auto feed = [&](unsigned m) {
       for (int f = 0; f < 2; ++f)
         if (m >> f & 1) frame[f].feed(line);
     };
     if (line == tool.below || line == tool.above) {
-      if (std::string e = directive_stands(reads); !e.empty()) return e;
+      check_place(reads);
       open.push_back({true, line == tool.above, false, number, reading.blocks()});
       feed(reads);
       continue;
     }
-    if (!open.empty() && open.back().tool && (line == else_line || line == end_line)) {
+    // Inside a string or comment, an "#else" or "#end" line is a scene's
+    // text, but where the scene of its branch has ended (and that ended
+    // open, see below): all its lines are read, or (where the start's
+    // lines stand for the end's) the output ends but for #end lines.
+    auto in_text = [&] {
+      const Open& o = open.back();
+      int f = o.above || o.parted;
+      return (reading.blocks().string || reading.blocks().comments > 0) && read[f] < lines[f] &&
+             !only_ends(out);
+    };
+    if (!open.empty() && open.back().tool && (line == else_line || line == end_line) &&
+        !in_text()) {
       Open& o = open.back();
       const std::string of = " of the switch at line " + std::to_string(o.line);
       unsigned outer = frames_reading(open, open.size() - 1);
       if (reading.blocks().string != o.before.string ||
           reading.blocks().comments != o.before.comments)
-        return at + "a branch" + of + " ends inside a string or comment";
-      if (std::string e = directive_stands(outer); !e.empty()) return e;
+        if (end_frame || !(o.above || o.parted))
+          misplaced.push_back({o.above || o.parted, number,
+                               at + "a branch" + of + " ends inside a string or comment"});
+      check_place(outer);
       feed(outer);
       reading = BlockState(o.before);
       if (line == end_line) {
@@ -344,11 +460,24 @@ std::string split_frames(std::string_view out, const ToolText& tool,
     std::size_t closed = static_cast<std::size_t>(-d.low);
     open.resize(closed < open.size() ? open.size() - closed : 0);
     for (long k = d.low; k < d.change; ++k) open.push_back({});
+    for (int f = 0; f < 2; ++f)
+      if ((reads >> f & 1) && (f == 0 || end_frame) &&
+          expression_in_text(line, frame[f].blocks(), tool))
+        return at + "an expression stands in a string at clock " +
+               std::to_string(f) + ": " + std::string(line);
+    for (int f = 0; f < 2; ++f)
+      if (reads >> f & 1) {
+        frames[f].push_back({number, line, frame[f].blocks().string, frame[f].blocks().comments});
+        read[f] += has_tokens(line);
+      }
     reading.feed(line);
     feed(reads);
-    for (int f = 0; f < 2; ++f)
-      if (reads >> f & 1) frames[f].push_back({number, line});
   }
+  // A scene that ends where no directive can stand (inside brackets, a
+  // string, ...) leaves no place for the lines of a switch that runs to
+  // its end.
+  for (const Misplaced& m : misplaced)
+    if (reads_on(frames[m.f], m.number) || free_before(ends[m.f], end_line)) return m.why;
   for (const Open& o : open)
     if (o.tool) return "the switch at output line " + std::to_string(o.line) + " has no #end";
   return {};
@@ -369,7 +498,11 @@ FrameCheck check_frames(std::string_view start, std::string_view end, std::strin
     output.remove_prefix(byte_order_mark.size());
   }
   std::vector<Taken> frames[2];
-  if (std::string why = split_frames(output, tool, frames); !why.empty())
+  const Blocks ends[2] = {scenes[0].after, scenes[1].after};
+  std::size_t lines[2] = {0, 0};
+  for (int s = 0; s < 2; ++s)
+    for (const std::string& l : scenes[s].lines) lines[s] += has_tokens(l);
+  if (std::string why = split_frames(output, tool, ends, lines, end_frame, frames); !why.empty())
     return {FrameVerdict::failed, why};
   for (int c = 0; c < (end_frame ? 2 : 1); ++c)
     if (std::string why = compare_frame(frames[c], scenes[c], c, tool); !why.empty())

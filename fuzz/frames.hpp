@@ -17,36 +17,48 @@ struct FrameCheck {
 
 // Checks output, the morph of the scene texts start and end (as given to
 // the tool, before text mode) whose expressions and switches follow the
-// name clock:
+// name clock. Frame 0 is the output as clock 0 reads it: the first branch
+// of each switch, no "#if (clock >= 0.5)" one, each expression
+// " (a+(b-a)*clock) " as a; frame 1 as clock 1 reads it: the second branch
+// or the ">= 0.5" one, no "< 0.5" switch without "#else", each expression
+// as b. Each frame is followed as POV-Ray reads it (strings across lines,
+// nested /* */ comments, brackets, declarations: BlockState).
 //
-// The switches. The tool's lines are "#if (clock < 0.5)" and
-// "#if (clock >= 0.5)" exactly; every block directive of the output nests
-// as POV-Ray nests them, the innermost open block taking an "#else" or
-// "#end" line, whoever wrote it. A switch must end by the end of the
-// output; only the "< 0.5" form takes one "#else", and only an "#else" or
-// "#end" line whole, nothing else (a scene's "#end // x" or "#break"),
-// parts or closes it; each of its lines stands where the frames that read
-// it take a directive (free_before, blocks.hpp); and a branch ends without
-// a string or comment open that it opened.
+// The switches. The tool's own lines are "#if (clock < 0.5)" and
+// "#if (clock >= 0.5)", whole. Every block directive nests as in POV-Ray:
+// the innermost open block takes an "#else" or "#end" line, whoever wrote
+// it. Each switch has its "#end"; only the "< 0.5" form has an "#else", one;
+// no scene directive but a whole "#else" or "#end" line parts or closes
+// a switch (a scene's "#end // x" or "#break" does not); each of a
+// switch's lines stands where the frames that read it take a directive
+// (free_before); a branch ends in the strings and comments it began in.
+// Inside a string or comment an "#else" or "#end" line is a scene's text,
+// unless the scene of its branch has ended there.
 //
-// The frames. Frame 0 is what clock 0 reads: the first branch of each
-// switch, no "#if (clock >= 0.5)" branch, and each expression
-// " (a+(b-a)*clock) " as a; frame 1 the second branch or the one-branch
-// ">= 0.5" switch, no "< 0.5" one-branch switch, and each expression as b.
-// Frame 0 must hold the start scene's lines with tokens, in order, and,
-// with end_frame, frame 1 the end scene's: the same tokens, white space
-// between words, numbers and others (Word, Number, Other) where the scene
-// has it, as merged lines keep it, and runs of one punctuation mark
-// written together ("( (" as "(("). An expression's number must be its
-// scene token as the tool writes it: every decimal, at least six, the
-// whole part without leading zeros, no minus on a zero; the '+' the tool
-// puts before an expression whose start number has a minus that
-// subtracts (chars.hpp) must be there, and is no token of the scene.
-// Lines without tokens may be dropped.
+// The lines. Frame 0 must hold the start scene's lines that have tokens
+// or begin inside a string, in order, and (with end_frame) frame 1 the end
+// scene's. Each such pair begins in the same string and /* */ comments
+// (lines without tokens may be dropped, but must change neither). A line
+// that begins inside a string, or whose '//' (where the tokenizer ends
+// its tokens) stands in one, is text: it must be there as it stands. Other
+// lines must have the same tokens, with white space between words,
+// numbers and others (Word, Number, Other) where the scene line has it,
+// and a run of one punctuation mark written as one ("( (" as "(("). An
+// expression's number is its scene token as the tool writes it: every
+// decimal, at least six, the whole part without leading zeros, no minus
+// on a zero; the '+' put before an expression whose start number's minus
+// subtracts (chars.hpp) must be there, and is no token of the scene. No
+// expression stands in a string (it would be the string's text; in a /*
+// */ comment it changes nothing).
 //
-// Skipped (what output cannot tell): a scene line that is one of the
-// tool's "#if" lines, or text that holds ")*clock)", the end of an
-// expression, where a copied line would read as the tool's.
+// Not held to it: without end_frame (where the start scene's lines stand
+// for some of the end scene's), frame 1. A scene that ends where no
+// directive can stand (in brackets, an array, a string, ...) leaves no
+// place for what comes after its last line: the lines of a switch there,
+// and, where it ends in a string, lines without tokens. Skipped, as the
+// output cannot tell the tool's lines from a scene's copied: a scene line
+// that is one of the tool's "#if" lines, or that holds ")*clock)", an
+// expression's end.
 FrameCheck check_frames(std::string_view start, std::string_view end, std::string_view output,
                         std::string_view clock = "clock", bool end_frame = true);
 

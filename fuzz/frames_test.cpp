@@ -9,6 +9,15 @@
 namespace scenetween {
 namespace {
 
+const char* name(FrameVerdict v) {
+  switch (v) {
+    case FrameVerdict::passed: return "passed";
+    case FrameVerdict::skipped: return "skipped";
+    case FrameVerdict::failed: return "failed";
+  }
+  return "?";
+}
+
 TEST(Frames, HandMadeOutputs) {
   static const struct {
     const char* start;
@@ -51,6 +60,25 @@ TEST(Frames, HandMadeOutputs) {
        FrameVerdict::failed, "a scene's directive parts or closes the switch at line 2"},
       {"f(\n1\n)\n", "f(\n2\n)\n", "f(\n#if (clock < 0.5)\n1\n#else\n2\n#end\n)\n",
        FrameVerdict::failed, "output line 2: no directive can stand here at clock 0"},
+      // A scene that ends in a bracket leaves no place for the #end; "#end"
+      // in a string is text.
+      {"x 1\n", "x (2\n", "#if (clock < 0.5)\nx 1\n#else\nx (2\n#end\n", FrameVerdict::passed,
+       ""},
+      {"s \"a\n#end\nb\"\n", "t \"a\n#end\nb\"\n",
+       "#if (clock < 0.5)\ns \"a\n#end\nb\"\n#else\nt \"a\n#end\nb\"\n#end\n",
+       FrameVerdict::passed, ""},
+      // Text in a string stands as it is: no expression, no line dropped,
+      // nothing cut at a '//'.
+      {"t \"a\nb 1\n\"\n", "t \"a\nb 2\n\"\n",
+       "t \"a\nb (1.000000+(2.000000-1.000000)*clock) \n\"\n", FrameVerdict::failed,
+       "output line 2: an expression stands in a string at clock 0"},
+      {"s \"a\n// b\"\nx\n", "s \"a\n// b\"\nx\n", "s \"a\nx\n", FrameVerdict::failed,
+       "clock 0: output line 2 against start line 2: not the line as it stands"},
+      {"s \"a//b\" 1\n", "s \"a//b\" 1\n", "s \"a\n", FrameVerdict::failed,
+       "not the line as it stands"},
+      // A line without tokens that closes a comment is no comment line.
+      {"a\n/*\n// */\nb\n", "a\n/*\n// */\nb\n", "a\n/*\nb\n", FrameVerdict::failed,
+       "output line 3 against start line 4: /* */ comments open before it: 1, in the scene 0"},
       // The '+' before a minus that subtracts; numbers as the tool writes them.
       {"x -1\n", "x -2\n", "x+ (-1.000000+(-2.000000--1.000000)*clock) \n",
        FrameVerdict::passed, ""},
@@ -85,7 +113,7 @@ TEST(Frames, HandMadeOutputs) {
   };
   for (const auto& c : cases) {
     FrameCheck r = check_frames(c.start, c.end, c.output, c.clock, c.end_frame);
-    EXPECT_EQ(r.verdict, c.verdict) << c.output << r.why;
+    EXPECT_STREQ(name(r.verdict), name(c.verdict)) << c.output << r.why;
     EXPECT_NE(r.why.find(c.why), std::string::npos) << c.output << r.why;
   }
 }
@@ -106,7 +134,7 @@ TEST(Frames, ToolOutputs) {
   for (const auto& c : cases) {
     MorphRun run = run_texts(0, c.start, c.end);
     FrameCheck r = check_frames(c.start, c.end, run.output, "clock", run.tally.kept == 0);
-    EXPECT_EQ(r.verdict, FrameVerdict::passed) << run.output << r.why;
+    EXPECT_STREQ(name(r.verdict), "passed") << run.output << r.why;
   }
 }
 

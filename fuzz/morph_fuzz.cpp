@@ -8,18 +8,17 @@
 // defaults, or small ones that a search soon passes) and whether (the next
 // bit) the end scene is the start scene edited at random, lines removed,
 // copied in, split and numbers changed, by a generator seeded from the
-// input; else the rest holds two scenes split at the first "\n@@\n".
-//
-// The next bit of the second byte has the expressions and switches follow
-// a name of their own (ClockText) in place of POV-Ray's clock.
+// input; else the rest holds two scenes split at the first "\n@@\n"; and
+// (the bit after) whether the expressions and switches follow a name of
+// their own, tween, in place of POV-Ray's clock.
 //
 // Both runs take notes; their output, console and notes must be the same.
 // Every output, where both scenes were read whole, must pass
 // check_frames() (frames.hpp): its switches nest whole, and read at clock
-// 0 it holds the start scene's tokens, at clock 1 the end scene's, unless
-// the tally says that a start scene's line stands for an end scene's
-// (then clock 0 alone). The tally's kept lines and the notes that say so
-// must agree.
+// 0 it holds the start scene, at clock 1 the end scene, unless the tally
+// says that a start scene's line stands for an end scene's (then clock 0
+// alone). The tally's kept lines and the notes that say so must agree. A
+// failure names what failed and shows both scenes as C string literals.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -95,6 +94,26 @@ std::string edited(std::string_view text, std::uint32_t seed) {
   return out;
 }
 
+// text as a C string literal, for the report of a failure.
+std::string literal(std::string_view text) {
+  std::string s = "\"";
+  for (unsigned char c : text) {
+    if (c == '\\' || c == '"') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c < 32 || c > 126) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      s += buf;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s + '"';
+}
+
 AlignBounds bounds_of(unsigned pick) {
   AlignBounds b;
   switch (pick % 4) {
@@ -163,14 +182,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       err.flush();
     }
     if (check && !in1.error() && !in2.error()) {
-      if ((tally.kept > 0) != notes_keep(notes_text)) {
-        std::fprintf(stderr, "kept %zu, notes:\n%s", tally.kept, notes_text.c_str());
-        __builtin_trap();
-      }
       FrameCheck r = check_frames(first, second, out_text, named ? "tween" : "clock",
                                   tally.kept == 0);
+      if ((tally.kept > 0) != notes_keep(notes_text))
+        r = {FrameVerdict::failed, "kept " + std::to_string(tally.kept) + ", but the notes:\n" +
+                                       notes_text};
       if (r.verdict == FrameVerdict::failed) {
-        std::fprintf(stderr, "%s\n--- output:\n%s", r.why.c_str(), out_text.c_str());
+        std::fprintf(stderr, "%s\nstart %s\nend %s\nclock %s\n--- output:\n%s--- notes:\n%s",
+                     r.why.c_str(), literal(first).c_str(), literal(second).c_str(),
+                     named ? "tween" : "clock", out_text.c_str(), notes_text.c_str());
         __builtin_trap();
       }
     }

@@ -112,7 +112,7 @@ void append_reason(std::string& s, const Notes& notes, const PairPlace& place,
                    const PairResult& r) {
   s += note_head(notes, {place.line1, place.line2}, {1, 1});
   if (r.string_cut) {
-    s += "a // inside a string ends the tokens of a line";
+    s += "a // inside a string or a comment ends the tokens of a line";
     return;
   }
   append_token(s, r.token1, notes.terminal);
@@ -508,9 +508,12 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     count(line1.size(), true);
     return true;
   }
-  if (in1.line_blocks().string || in2.line_blocks().string) {
-    // In a string that goes on from an earlier line the tokens are text:
-    // nothing glides, and each scene's line stands whole in its branch.
+  const Blocks& b1 = in1.line_blocks();
+  const Blocks& b2 = in2.line_blocks();
+  if (b1.string || b2.string || b1.comments > 0 || b2.comments > 0) {
+    // In a string or a /* */ comment from an earlier line the tokens are
+    // text: nothing glides, and each scene's line stands whole in its
+    // branch.
     std::string lines[2] = {std::string(line1), std::string(line2)};
     for (std::string& l : lines)
       if (l.empty() || l.back() != '\n') l += '\n';
@@ -522,7 +525,10 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     t.whole = true;
     if (notes_.err)
       t.note = note_head(notes_, {place.line1, place.line2}, {1, 1}) +
-               "the lines stand in a string from an earlier line, where nothing glides";
+               (b1.string || b2.string
+                    ? "the lines stand in a string from an earlier line, where nothing glides"
+                    : "the lines stand in a comment from an earlier line, where nothing "
+                      "glides");
     hold_.trouble(t, low);
     count(line1.size(), true);
     return true;

@@ -42,15 +42,20 @@ bool version_statement(std::string_view line) {
   return sides[1].read() && read;
 }
 
+// Whether a line stands in a string or a /* */ comment from an earlier
+// line: its text is no comment, or may close or open one.
+bool in_text(const Blocks& b) { return b.string || b.comments > 0; }
+
 // Passes over the lines without tokens on each side of a differing pair,
-// as merger.passed() takes them; false where a read fails. A differing
+// as merger.passed() takes them, but not inside a string or a comment;
+// false where a read fails. A differing
 // pair is merged even when an input has just ended, and the run goes on:
 // the rest of the longer input is compared with the empty lines of the
 // ended one.
 [[gnu::always_inline]] inline bool pass_over(Side (&sides)[2], Merger& merger) {
   for (int i = 0; i < 2; ++i) {
     Side& s = sides[i];
-    while (!has_tokens(s.line.text) && !s.in.ended()) {
+    while (!has_tokens(s.line.text) && !s.in.ended() && !in_text(s.in.line_blocks())) {
       merger.passed(i, s.line.text);
       if (!s.read()) return false;
     }

@@ -328,20 +328,21 @@ TEST(Morph, Switches) {
            "c Red\n#else\nc Blue\n#end\n",
        cant + cant + cant},
       // inside a /* */ comment across lines, on the line that opens it and
-      // the one that closes it: the whole comment; after it, the line alone
+      // the one that closes it: the whole comment, its lines as they stand;
+      // after it, the line alone
       {"/* notes\n  color Red\n*/\nc Red\n", "/* notes\n  color Blue\n*/\nc Blue\n",
-       sw + "/* notes\ncolor Red\n*/\n#else\n/* notes\ncolor Blue\n*/\n#end\n" + sw +
+       sw + "/* notes\n  color Red\n*/\n#else\n/* notes\n  color Blue\n*/\n#end\n" + sw +
            "c Red\n#else\nc Blue\n#end\n",
        cant + cant},
       {"c Red /* a\n b */\n", "c Blue /* a\n b */\n",
        sw + "c Red /* a\n b */\n#else\nc Blue /* a\n b */\n#end\n",
        "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 8=42\n" + cant},
       {"/* a\n b */ c Red\n", "/* a\n b */ c Blue\n",
-       sw + "/* a\nb */ c Red\n#else\n/* a\nb */ c Blue\n#end\n",
+       sw + "/* a\n b */ c Red\n#else\n/* a\n b */ c Blue\n#end\n",
        "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 3=42\n" + cant},
       // nested: the first '*/' closes the inner one only
       {"/* a /* b */\n c Red */ d Red\ne Red\n", "/* a /* b */\n c Blue */ d Blue\ne Blue\n",
-       sw + "/* a /* b */\nc Red */ d Red\n#else\n/* a /* b */\nc Blue */ d Blue\n#end\n" + sw +
+       sw + "/* a /* b */\n c Red */ d Red\n#else\n/* a /* b */\n c Blue */ d Blue\n#end\n" + sw +
            "e Red\n#else\ne Blue\n#end\n",
        "Parse Warning: NULL found @ 7=42\nParse Warning: NULL found @ 8=42\n" + cant + cant},
       // a count mismatch: the pair switches, the next pairs match and glide
@@ -379,6 +380,12 @@ TEST(Morph, Switches) {
             "image_map { png \"http://b.png\" } scale 2\n#end\n",
        "Parse Warning: NULL found @ 21=58\nParse Warning: NULL found @ 21=58\n"},
       {"t \"a//b\" 1\n", "t \"a//b\" 2", sw + "t \"a//b\" 1\n#else\nt \"a//b\" 2\n#end\n", ""},
+      // and so does one inside a /* */ comment, whose '*/' it would cut off
+      {"a 1 /* b */\nx\n", "a 2 /* b c d // */\nx\n",
+       sw + "a 1 /* b */\n#else\na 2 /* b c d // */\n#end\nx\n",
+       "Parse Warning: NULL found @ 5=42\nParse Warning: NULL found @ 9=42\n"
+       "Parse Warning: NULL found @ 5=42\n1.000000 -> 2.000000 ..\nTokens differnt type..\n"
+       "tok[5]=[-1]to[1]= * to c\n"},
       // every decimal of the tokens is kept in the expression
       {"v 0.0000019787 007.25 -0 .5\n", "v -0.0000019787 0.1234567 2 123456789012345678901\n",
        "v (0.0000019787+(-0.0000019787-0.0000019787)*clock) "
@@ -602,6 +609,26 @@ TEST(Morph, GrownSwitches) {
        "aligned line with line\n"
            "scenetween: a.pov:2-5: b.pov:2-4: 1 line removed, 1 line replaced; no directive can "
            "stand there, so the stretch around it switches whole at clock 0.5\n"},
+      // a line without tokens in a string, or in a comment that it closes, is text: it is not
+      // passed over
+      {"s \"a\n" "// b\"\n" "x 1\n",
+       "s \"a\n" "// c\"\n" "x 2\n",
+       "#if (clock < 0.5)\n" "s \"a\n" "// b\"\n" "#else\n" "s \"a\n" "// c\"\n" "#end\n"
+           "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:2: b.pov:2: the lines stand in a string from an earlier line, where "
+       "nothing glides; the switch grows to the lines around it\n"
+           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n",
+       AlignBounds{}.hold_bytes, false},
+      {"a\n" "/*\n" "// */\n" "b 1\n",
+       "a\n" "/*\n" "// */ \n" "b 2\n",
+       "a\n" "#if (clock < 0.5)\n" "/*\n" "// */\n" "#else\n" "/*\n" "// */ \n" "#end\n"
+           "b (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:3: b.pov:3: the lines stand in a comment from an earlier line, where "
+       "nothing glides; the switch grows to the lines around it\n"
+           "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n",
+       AlignBounds{}.hold_bytes, false},
       // past the bound: the place before the initializer is given up, and
       // the start's line stands
       {"#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Red\n}\n",

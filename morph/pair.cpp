@@ -407,13 +407,15 @@ bool cut_in_string(std::string_view line, Tokens t, std::size_t count) {
   return in_string;
 }
 
-// merge_line, but where a line's tokens were cut inside a string, the
-// console says what the walk says, and the lines go out whole.
+// merge_line, but where a line's tokens were cut inside a string or a
+// /* */ comment, the console says what the walk says, and the lines go out
+// whole.
 template <class Make>
 void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t count, Writer* out,
                    Writer& console, const Blocks& before, const ClockText& clock,
                    const ListContext& lists, bool held, bool anywhere, PairResult& r) {
-  if (!cut_in_string(lines[0], make(0), count) && !cut_in_string(lines[1], make(1), count)) {
+  if (!cut_in_string(lines[0], make(0), count) && !cut_in_string(lines[1], make(1), count) &&
+      !line_comment_in_block(lines[0]) && !line_comment_in_block(lines[1])) {
     merge_line(lines[0], lines[1], make, count, out, console, before, clock, lists, held,
                anywhere, r);
     return;

@@ -264,6 +264,14 @@ void Tail::take(const AlignStep& step) {
 }
 
 void Tail::match(const AlignStep& step) {
+  // In a string or a /* */ comment from an earlier line the tokens are
+  // text: a pair that differs there is no match to merge.
+  const Blocks* b = step.before;
+  if (step.lines[0][0] != step.lines[1][0] &&
+      (b[0].string || b[1].string || b[0].comments > 0 || b[1].comments > 0)) {
+    gap(step, true);
+    return;
+  }
   Op op{Op::match, {line_[0], line_[1]}, step.before[0], Form::lines, false};
   advance(step);
   ++counts_.aligned;

@@ -297,7 +297,16 @@ void BlockState::scan(const char* s, std::size_t from, std::size_t to,
       const bool* counts = plain_bytes.counts[blocks_.value == Value::braced];
       std::size_t j = i;
       while (j < to && !counts[static_cast<unsigned char>(s[j])]) ++j;
-      if (j == to) break;
+      if (j == to) {
+        // The text ends here, maybe inside a word that goes on in the next.
+        std::size_t k = to;
+        while (k > i && word_char(s[k - 1])) --k;
+        for (std::size_t q = k; q < to; ++q) {
+          if (word_len_ < sizeof word_) word_[word_len_] = s[q];
+          ++word_len_;
+        }
+        break;
+      }
       if (s[j] == 'y') {
         // The word it ends or stands in, from its start, which lies at or
         // after i: the word before i was ended.

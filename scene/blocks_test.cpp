@@ -41,6 +41,7 @@ TEST(Blocks, BracketsAndArraysAcrossLines) {
       {"#declare A = array[3];\nsphere {\n", true},  // no initializer
       {"#declare A = array[3]\n#declare B = 1;\n", true},
       {"#declare A = array[3]\n", false},  // its '{' may come on the next line
+      {"x array[2] {\n", false},  // in plain code, a cut inside the word
       {"#declare my_array = 1; sphere {\n", true},  // only the word array
       {"#declare Tray = 2; box {\n", true},
       // /* */ comments: opened, inside, closed, on one line; nested, as in

@@ -205,6 +205,23 @@ constexpr TextState next_line_state(TextState s) {
                                                            : next_state(s, '\n');
 }
 
+// Whether a '//' stands inside a /* */ comment of line, read from code:
+// the tokenizer takes it for a comment to the line's end, which POV-Ray
+// does not, so the line's tokens end early there and cannot be written
+// back.
+constexpr bool line_comment_in_block(std::string_view line) {
+  if (line.find("//") == line.npos || line.find("/*") == line.npos) return false;
+  TextState t = TextState::code;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '/' && i + 1 < line.size() && line[i + 1] == '/' &&
+        (t == TextState::block || t == TextState::block_star))
+      return true;
+    t = next_state(t, line[i], depth);
+  }
+  return false;
+}
+
 // Whether a comment of either kind is open in state s.
 constexpr bool comment_open(TextState s) { return s == TextState::comment || block_comment(s); }
 
