@@ -90,10 +90,13 @@ struct GapCount {
   bool empty() const { return pairs + added + removed == 0; }
 };
 
-GapCount count_gap(std::span<const std::string_view> s, std::span<const std::string_view> e) {
+// text: lines without tokens count too, as the text of a string or a
+// comment.
+GapCount count_gap(std::span<const std::string_view> s, std::span<const std::string_view> e,
+                   bool text = false) {
   std::size_t n[2] = {0, 0};
-  for (std::string_view l : s) n[0] += has_tokens(l);
-  for (std::string_view l : e) n[1] += has_tokens(l);
+  for (std::string_view l : s) n[0] += text || has_tokens(l);
+  for (std::string_view l : e) n[1] += text || has_tokens(l);
   std::size_t pairs = n[0] < n[1] ? n[0] : n[1];
   return {pairs, n[1] - pairs, n[0] - pairs};
 }
@@ -141,6 +144,20 @@ std::string what_changed(const GapCount& c, bool switching) {
   return s;
 }
 
+// Whether a line without tokens of a step stands in a string or a /* */
+// comment, in either scene: it is text there, not a comment to pass over.
+bool text_lines(const AlignStep& step) {
+  for (int i = 0; i < 2; ++i) {
+    BlockState sim(step.before[i]);
+    for (std::string_view l : step.lines[i]) {
+      const Blocks& b = sim.blocks();
+      if (!has_tokens(l) && (b.string || b.comments > 0)) return true;
+      sim.feed(l);
+    }
+  }
+  return false;
+}
+
 class Tail {
  public:
   Tail(Merger& merger, const Notes& notes, const PairPlace& from, const AlignBounds& bounds)
@@ -174,6 +191,9 @@ class Tail {
     Form form;            // a gap's
     bool noted;           // a gap's: whether it has a note of its own
     std::size_t end[2] = {0, 0};  // where its text ends in held_[0], held_[1]
+    // A gap's: a line without tokens stands in a string or a comment, where
+    // it is text: the gap goes out as lines of both scenes, whole.
+    bool text = false;
   };
   // Whether what was written since the last point where both scenes were
   // free is still held: none (they are free now), held, or lost (they are
@@ -280,6 +300,7 @@ void Tail::match(const AlignStep& step) {
 
 void Tail::gap(const AlignStep& step, bool noted) {
   Op op{Op::gap, {line_[0], line_[1]}, {}, form_of(step), noted};
+  op.text = text_lines(step);
   advance(step);
   route(op, step.lines[0], step.lines[1]);
 }
@@ -300,7 +321,7 @@ void Tail::note(std::string text) {
 Form Tail::form_of(const AlignStep& step) const {
   Lines s = step.lines[0], e = step.lines[1];
   BlockState sim[2] = {BlockState(step.before[0]), BlockState(step.before[1])};
-  bool fits = true;
+  bool fits = !text_lines(step);
   for_pieces(s, e, [&](std::string_view a, std::string_view b, Piece p) {
     if (p == Piece::paired || p == Piece::removed || p == Piece::added)
       fits = fits && sim[0].blocks().free() && sim[1].blocks().free() &&
@@ -355,10 +376,10 @@ void Tail::write(const Op& op, Lines s, Lines e) {
 }
 
 void Tail::write_gap(const Op& op, Lines s, Lines e) {
-  GapCount c = count_gap(s, e);
+  GapCount c = count_gap(s, e, op.text);
   text_.clear();
   const std::size_t count[2] = {s.size(), e.size()};
-  if (c.empty()) {  // lines without tokens only: the end scene's stand
+  if (c.empty() && !op.text) {  // lines without tokens only: the end scene's stand
     for (std::string_view l : e) put_line(text_, l);
     merger_.text(text_);
     return;
@@ -410,7 +431,7 @@ void Tail::keep(Op op, Lines s, Lines e) {
     held_lines_[i] += lines[i].size();
     op.end[i] = held_[i].size();
   }
-  if (op.kind == Op::gap) held_gaps_ += count_gap(s, e);
+  if (op.kind == Op::gap) held_gaps_ += count_gap(s, e, op.text);
   ops_.push_back(op);
 }
 
