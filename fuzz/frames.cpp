@@ -489,9 +489,13 @@ FrameCheck check_frames(std::string_view start, std::string_view end, std::strin
                         std::string_view clock, bool end_frame) {
   const ToolText tool(clock);
   const Scene scenes[2] = {read_scene(start), read_scene(end)};
-  for (const Scene& s : scenes)
+  for (const Scene& s : scenes) {
     if (std::string why = ambiguity(s, tool); !why.empty())
       return {FrameVerdict::skipped, why};
+    // POV-Ray reads no such scene: no frame made from it could be whole.
+    if (s.after.string || s.after.comments > 0)
+      return {FrameVerdict::skipped, "a scene ends inside a string or a comment"};
+  }
   if (scenes[0].marked) {
     if (output.substr(0, byte_order_mark.size()) != byte_order_mark)
       return {FrameVerdict::failed, "the output has no byte-order mark, the start scene has"};

@@ -166,12 +166,19 @@ class RestOfScene : public LineSource {
       before_ = followed_.blocks();
       followed_.feed(line);
     }
+    line_now_ = line;
     return true;
   }
   bool failed() const override { return in_.error(); }
   Blocks blocks() override {
-    if (from_input_ && indexed_) return in_.line_blocks();
-    return ended_ ? followed_.blocks() : before_;
+    Blocks b = from_input_ && indexed_ ? in_.line_blocks()
+               : ended_               ? followed_.blocks()
+                                      : before_;
+    // Right after a declaration's closing brace, the line tells whether
+    // the value ended there.
+    if (!ended_ && b.value == Blocks::Value::closed && free_before(b, line_now_))
+      b = value_ended(b);
+    return b;
   }
 
  private:
@@ -182,6 +189,7 @@ class RestOfScene : public LineSource {
   Blocks before_;
   bool indexed_;
   bool from_input_ = false, ended_ = false;
+  std::string_view line_now_;  // the line given last
 };
 
 }  // namespace
@@ -207,9 +215,14 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
     // The end scene is taken to leave open what the start scene does
     // before the pair; its blocks are followed from there, the same
     // whatever the input follows itself.
-    RestOfScene rest[2] = {{held[0], in1, tally.rest_at.before, true},
-                           {held[1], in2, tally.rest_at.before, false}};
-    tally = write_tail(merger, rest[0], rest[1], tally.rest_at, notes, bounds);
+    // Right after a declaration's closing brace, the rest's first line
+    // tells whether the value ended there.
+    PairPlace from = tally.rest_at;
+    std::string_view first = std::string_view(held[0]).substr(0, held[0].find('\n'));
+    if (from.before.value == Blocks::Value::closed && free_before(from.before, first))
+      from.before = value_ended(from.before);
+    RestOfScene rest[2] = {{held[0], in1, from.before, true}, {held[1], in2, from.before, false}};
+    tally = write_tail(merger, rest[0], rest[1], from, notes, bounds);
   }
   return tally;
 }

@@ -629,6 +629,21 @@ TEST(Morph, GrownSwitches) {
            "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
            "can stand inside them\n",
        AlignBounds{}.hold_bytes, false},
+      // counts that differ right after a declaration that ends in a brace:
+      // the line shows the declaration has ended, and the pair switches
+      {"#declare B = texture { pigment { rgb 1 } }\nsphere { 0, 1 texture { B } }\n",
+       "#declare B = texture { pigment { rgb 1 } }\nsphere { 0, 1 texture { B } translate x }\n",
+       "#declare B = texture { pigment { rgb 1 } }\n#if (clock < 0.5)\nsphere { 0, 1 texture { B } }\n"
+       "#else\nsphere { 0, 1 texture { B } translate x }\n#end\n",
+       "scenetween: a.pov:2: b.pov:2: 10 tokens against 12; from here the rest of both scenes is "
+       "aligned line with line\nscenetween: a.pov:2: b.pov:2: 1 line switches at clock 0.5\n"},
+      {"x 1\n#declare B = pigment { Red }\nsphere { 0, 1 }\ny 1\n",
+       "x 1 2\n#declare B = pigment { Red }\nsphere { 0, 1 translate x }\ny 1\n",
+       "#if (clock < 0.5)\nx 1\n#else\nx 1 2\n#end\n#declare B = pigment { Red }\n"
+       "#if (clock < 0.5)\nsphere { 0, 1 }\n#else\nsphere { 0, 1 translate x }\n#end\ny 1\n",
+       "scenetween: a.pov:1: b.pov:1: 2 tokens against 3; from here the rest of both scenes is "
+       "aligned line with line\nscenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
+       "scenetween: a.pov:3: b.pov:3: 1 line switches at clock 0.5\n"},
       // past the bound: the place before the initializer is given up, and
       // the start's line stands
       {"#declare C = array[4] {\n  Red,\n  Green,\n  Blue,\n  Red\n}\n",

@@ -182,6 +182,8 @@ void BlockState::code_char(char c) {
       if (b.value == Value::braced && --b.braces == 0) {
         b.value = Value::closed;
         b.nested = false;
+      } else if (b.value == Value::open && b.parens == 0) {
+        end_value(b);  // the brace of a block around it: the value ended
       }
       break;
     case ';':
@@ -394,6 +396,12 @@ void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
     scan(s, i, end, marks);
     i = end;
   }
+}
+
+Blocks value_ended(const Blocks& b) {
+  Blocks e = b;
+  end_value(e);
+  return e;
 }
 
 bool free_before(const Blocks& before, std::string_view line) {

@@ -68,6 +68,10 @@ struct Blocks {
 // is not free there.
 bool free_before(const Blocks& before, std::string_view line);
 
+// b with its declaration's value ended, as a line that free_before() finds
+// free after it ends it.
+Blocks value_ended(const Blocks& b);
+
 // Where the blocks before a line changed: lines that start at offset at or
 // after it, up to the next mark, have state before them.
 struct BlockMark {
