@@ -42,7 +42,9 @@ struct FrameCheck {
 // that begins inside a string, or whose '//' (where the tokenizer ends
 // its tokens) stands in one, is text: it must be there as it stands. Other
 // lines must have the same tokens, with white space between words,
-// numbers and others (Word, Number, Other) where the scene line has it,
+// numbers and others (Word, Number, Other) where the scene line has it
+// (and none more between a name and its digits or a number and its
+// exponent),
 // and a run of one punctuation mark written as one ("( (" as "(("). An
 // expression's number is its scene token as the tool writes it: every
 // decimal, at least six, the whole part without leading zeros, no minus
