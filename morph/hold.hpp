@@ -80,6 +80,10 @@ class Hold {
   // Each scene's text as read (side 0 the start's, 1 the end's, lines
   // without tokens included), kept from the oldest place on.
   void read(int side, std::string_view text);
+  void read_both(std::string_view text) {
+    read(0, text);
+    read(1, text);
+  }
   // Where the token counts of a pair differ: the output from the oldest
   // place a switch could begin at is dropped, what is held before it goes
   // out, and the hold ends. rest gets both scenes' text from that place,

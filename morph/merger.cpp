@@ -187,6 +187,29 @@ bool whole_unit(SceneInput& in, std::string_view line) {
   return d.change == 0 && d.low == 0;
 }
 
+// Whether the lines in1 and in2 have read last, line1 and line2, change
+// nothing a switch depends on: neither scene's blocks, and both are whole
+// in block directives.
+bool changes_nothing(std::string_view line1, std::string_view line2, SceneInput& in1,
+                     SceneInput& in2) {
+  return !in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
+         whole_unit(in1, line1) && whole_unit(in2, line2);
+}
+
+// A place of the hold's where the scenes leave b1 and b2 open, the lines
+// after it numbered line1 and line2.
+HoldPoint hold_point(const Blocks& b1, const Blocks& b2, bool free, std::size_t line1,
+                     std::size_t line2) {
+  HoldPoint p;
+  p.before = b1;
+  p.free = free;
+  p.depth[0] = b1.directives;
+  p.depth[1] = b2.directives;
+  p.line[0] = line1;
+  p.line[1] = line2;
+  return p;
+}
+
 // The fewest block directives open within a line (below 0 where it closes
 // more than are open).
 long low_depth(const Blocks& before, std::string_view line) {
@@ -255,8 +278,7 @@ bool Merger::equal(std::string_view text) {
   }
   if (holds()) {
     hold_.text(text, unbounded);
-    hold_.read(0, text);
-    hold_.read(1, text);
+    hold_.read_both(text);
   } else if (!out_ || text.empty()) {
     return true;
   } else if (!batching_ || !holding()) {
@@ -275,9 +297,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
                   SceneInput& in2) {
   // A pair that neither scene's state changes, at a place where nothing
   // is held, goes the quick way, to the batches where they are in use.
-  if (!ended_ &&
-      (hold_.active() || in1.last_line_changes_blocks() || in2.last_line_changes_blocks() ||
-       !whole_unit(in1, line1) || !whole_unit(in2, line2)))
+  if (!ended_ && (hold_.active() || !changes_nothing(line1, line2, in1, in2)))
     return held_pair(line1, line2, in1, in2);
   bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
   if (!ended_ && at_once) drain();
@@ -365,13 +385,9 @@ void Merger::count(std::size_t bytes, bool differing) {
 void Merger::finish(SceneInput& in1, SceneInput& in2) {
   if (hold_.active() && !ended_ && !in1.error() && !in2.error()) {
     // Where the scenes end, the switch's "#end" would stand.
-    Blocks after[2] = {in1.blocks_after(), in2.blocks_after()};
-    HoldPoint p;
-    p.free = free_before(after[0], switch_end) && free_before(after[1], switch_end);
-    for (int s = 0; s < 2; ++s) p.depth[s] = after[s].directives;
-    p.line[0] = in1.line_number() + 1;
-    p.line[1] = in2.line_number() + 1;
-    hold_.point(p);
+    Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
+    hold_.point(hold_point(b1, b2, free_before(b1, switch_end) && free_before(b2, switch_end),
+                           in1.line_number() + 1, in2.line_number() + 1));
   }
   finish();
 }
@@ -386,17 +402,14 @@ void Merger::finish() {
 
 bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   if (ended_) return equal(line);
-  if (!hold_.active() && !in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
-      whole_unit(in1, line) && whole_unit(in2, line))
-    return equal(line);
+  if (!hold_.active() && changes_nothing(line, line, in1, in2)) return equal(line);
   if (!hold_.active()) {
     drain();  // the batches may yet end the run before the line
     if (ended_) return equal(line);
   }
   hold_at(line, line, in1, in2);
   if (!hold_.active()) return equal(line);
-  hold_.read(0, line);
-  hold_.read(1, line);
+  hold_.read_both(line);
   const long low[2] = {low_depth(in1.line_blocks(), line), low_depth(in2.line_blocks(), line)};
   hold_.text(line, low);
   count(line.size(), false);
@@ -406,21 +419,15 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
 void Merger::place_here(SceneInput& in1, SceneInput& in2) {
   if (ended_ || !hold_.active()) return;
   Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
-  HoldPoint p;
-  p.before = b1;
-  p.free = b1.free() && b2.free();  // without the next line: no look ahead
-  p.depth[0] = b1.directives;
-  p.depth[1] = b2.directives;
-  p.line[0] = in1.next_line_number();
-  p.line[1] = in2.next_line_number();
-  hold_.point(p);
+  // Without the next line: no look ahead.
+  hold_.point(hold_point(b1, b2, b1.free() && b2.free(), in1.next_line_number(),
+                         in2.next_line_number()));
 }
 
 bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) {
   if (ended_ || !hold_.active()) return equal(text);
   hold_.text(text, unbounded);
-  hold_.read(0, text);
-  hold_.read(1, text);
+  hold_.read_both(text);
   count(text.size(), false);
   place_here(in1, in2);
   return true;
@@ -435,19 +442,12 @@ void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput&
                      SceneInput& in2) {
   const Blocks& b1 = in1.line_blocks();
   const Blocks& b2 = in2.line_blocks();
-  HoldPoint p;
-  p.before = b1;
-  p.free = free_before(b1, line1) && free_before(b2, line2);
-  p.depth[0] = b1.directives;
-  p.depth[1] = b2.directives;
-  p.line[0] = in1.line_number();
-  p.line[1] = in2.line_number();
+  HoldPoint p = hold_point(b1, b2, free_before(b1, line1) && free_before(b2, line2),
+                           in1.line_number(), in2.line_number());
   if (hold_.active()) {
     hold_.point(p);
     if (hold_.active()) return;
-    if (!in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
-        whole_unit(in1, line1) && whole_unit(in2, line2))
-      return;
+    if (changes_nothing(line1, line2, in1, in2)) return;
   }
   drain();  // what the batches hold goes out first
   hold_.begin(p);
