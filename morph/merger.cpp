@@ -1,6 +1,7 @@
 #include "morph/merger.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -17,15 +18,38 @@ namespace scenetween {
 // ended. A note is text[start, end1) too; the context of the pair after
 // it (the text before its lines, for the look back of a list's count) is
 // text[start, end1) and text[end1, end2).
+//
+// A pair's place is kept small, as most of a batch's pieces are pairs: its
+// blocks are an index into the batch's table, where pairs in a row that
+// stand in the same blocks share one entry.
 struct Piece {
   enum Kind : unsigned char { equal, pair, passed1, passed2, note, context } kind;
+  bool anywhere = false;   // of a pair: PairPlace::anywhere
+  std::uint32_t blocks = 0;  // of a pair: its place's blocks, in Batch::blocks
   std::size_t end1, end2;
-  PairPlace place;  // of a pair
+  std::size_t line1 = 0, line2 = 0;  // of a pair
 };
 
 struct Merger::Batch {
   std::string text;
   std::vector<Piece> pieces;
+  std::vector<Blocks> blocks;  // the pairs' places' blocks
+  std::size_t serial = 0;       // of the last of them, or 0
+
+  // The index of a pair's blocks, added where they differ from the last
+  // pair's: where serial is not 0 (SceneInput::blocks_serial()), by it.
+  std::uint32_t blocks_of(const Blocks& before, std::size_t serial_of_before) {
+    bool same = !blocks.empty() && (serial_of_before ? serial_of_before == serial
+                                                     : blocks.back() == before);
+    if (!same) blocks.push_back(before);
+    serial = serial_of_before;
+    return static_cast<std::uint32_t>(blocks.size() - 1);
+  }
+  void add(Piece::Kind kind, std::size_t end1, std::size_t end2) {
+    pieces.push_back({kind, false, 0, end1, end2});
+  }
+  const Blocks& before(const Piece& p) const { return blocks[p.blocks]; }
+  PairPlace place(const Piece& p) const { return {before(p), p.line1, p.line2, p.anywhere}; }
   // Filled by a worker: the batch's output and console text, and whether
   // the run ends at its last pair merged.
   std::string out_text, console_text;
@@ -50,6 +74,8 @@ struct Merger::Batch {
   void clear() {
     text.clear();
     pieces.clear();
+    blocks.clear();
+    serial = 0;
     out_text.clear();
     console_text.clear();
     notes.clear();
@@ -190,10 +216,16 @@ bool whole_unit(SceneInput& in, std::string_view line) {
 // Whether the lines in1 and in2 have read last, line1 and line2, change
 // nothing a switch depends on: neither scene's blocks, and both are whole
 // in block directives.
-bool changes_nothing(std::string_view line1, std::string_view line2, SceneInput& in1,
-                     SceneInput& in2) {
+bool changes_nothing_at(std::string_view line1, std::string_view line2, SceneInput& in1,
+                        SceneInput& in2) {
   return !in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
          whole_unit(in1, line1) && whole_unit(in2, line2);
+}
+
+inline bool changes_nothing(std::string_view line1, std::string_view line2, SceneInput& in1,
+                     SceneInput& in2) {
+  return (in1.last_line_plain() && in2.last_line_plain()) ||
+         changes_nothing_at(line1, line2, in1, in2);
 }
 
 // A place of the hold's where the scenes leave b1 and b2 open, the lines
@@ -286,7 +318,7 @@ bool Merger::equal(std::string_view text) {
   } else {
     Batch& b = filling();
     b.text += text;
-    b.pieces.push_back({Piece::equal, b.text.size(), b.text.size(), {}});
+    b.add(Piece::equal, b.text.size(), b.text.size());
     if (b.text.size() >= batch_bytes) submit();
   }
   count(text.size(), false);
@@ -336,13 +368,14 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
       b.text += in1.text_before();
       std::size_t end1 = b.text.size();
       b.text += in2.text_before();
-      b.pieces.push_back({Piece::context, end1, b.text.size(), {}});
+      b.add(Piece::context, end1, b.text.size());
     }
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
-    PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number(), true};
-    b.pieces.push_back({Piece::pair, end1, b.text.size(), place});
+    std::uint32_t blocks = b.blocks_of(in1.line_blocks(), in1.blocks_serial());
+    b.pieces.push_back({Piece::pair, true, blocks, end1, b.text.size(), in1.line_number(),
+                        in2.line_number()});
     if (b.text.size() >= batch_bytes) submit();
   }
   count(line1.size(), true);
@@ -357,7 +390,7 @@ void Merger::passed(int side, std::string_view line) {
   } else if (batching_ && holding()) {
     Batch& b = filling();
     b.text += line;
-    b.pieces.push_back({side ? Piece::passed2 : Piece::passed1, b.text.size(), b.text.size(), {}});
+    b.add(side ? Piece::passed2 : Piece::passed1, b.text.size(), b.text.size());
   }
 }
 
@@ -631,7 +664,7 @@ void Merger::hand_on(Batch& b) {
     if (b.ends_run) {
       ended_ = true;
       t.counts_differed = true;
-      t.end = t.rest_at = b.pieces[b.end_piece].place;
+      t.end = t.rest_at = b.place(b.pieces[b.end_piece]);
       keep_rest(b, b.end_piece);
     }
   } else {
@@ -689,19 +722,22 @@ void Merger::work() {
           continue;
         }
         if (p.kind != Piece::pair) continue;
-        if (quiet) context = tail_context(p.place.before);
+        const Blocks& before = b.before(p);
+        if (quiet) context = tail_context(before);
         PairResult r = merge_pair(b.first(i), b.second(i), lists[0], lists[1],
-                                  out_ ? &out : nullptr, console, stored_line_max_,
-                                  p.place.before, clock_, context, p.place.anywhere);
+                                  out_ ? &out : nullptr, console, stored_line_max_, before,
+                                  clock_, context, p.anywhere);
         context = {};
         std::string note;
-        take_result(b.tally, r, p.place, notes_, out_ != nullptr, note);
+        // Most pairs merge: the place is made for those with a note.
+        if (r.end == PairEnd::merged) b.tally.interpolated += r.interpolated;
+        else take_result(b.tally, r, b.place(p), notes_, out_ != nullptr, note);
         if (!note.empty()) {
           console.flush();
           b.notes.emplace_back(b.console_text.size(), std::move(note));
         }
         if (r.end == PairEnd::counts_differ && quiet) {
-          put_unmerged(out_ ? &out : nullptr, b.first(i), b.second(i), p.place.before, b.tally);
+          put_unmerged(out_ ? &out : nullptr, b.first(i), b.second(i), before, b.tally);
           continue;
         }
         if (r.end == PairEnd::counts_differ) {
@@ -749,7 +785,9 @@ void Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
-    b.pieces.push_back({Piece::pair, end1, b.text.size(), place});
+    std::uint32_t blocks = b.blocks_of(place.before, 0);
+    b.pieces.push_back(
+        {Piece::pair, place.anywhere, blocks, end1, b.text.size(), place.line1, place.line2});
     if (b.text.size() >= batch_bytes) submit();
   }
   count(line1.size(), true);
@@ -763,7 +801,7 @@ void Merger::note_in_order(std::string_view text) {
   }
   Batch& b = filling();
   b.text += text;
-  b.pieces.push_back({Piece::note, b.text.size(), b.text.size(), {}});
+  b.add(Piece::note, b.text.size(), b.text.size());
 }
 
 bool Merger::merged_text(std::string_view line1, std::string_view line2, const Blocks& before,

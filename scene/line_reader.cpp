@@ -368,6 +368,7 @@ void SceneInput::refill() {
       before_taken_ = true;
     }
     line_in_prev_ = true;
+    line_plain_ = false;
   }
   if (end_ >= text_before_max) {
     older_.clear();  // the buffer alone holds the look back
@@ -380,6 +381,7 @@ void SceneInput::refill() {
   prev_end_ = end_;
   base_ += end_;
   mark_at_ = 0;
+  fresh_buffer_ = true;
   line_end_ = npos;
   Chunk c = background_ ? background_->take(buf_, index_)
                         : converter_->fill(buf_.data(), buf_.size(), index_);
@@ -412,7 +414,13 @@ std::size_t SceneInput::next_line_number() {
 void SceneInput::settle_blocks() {
   blocks_pending_ = false;
   const auto& marks = index_.marks;
+  std::size_t was = mark_at_;
   while (mark_at_ < marks.size() && marks[mark_at_].at <= line_start_) ++mark_at_;
+  // The blocks follow from the buffer and the marks passed: where neither
+  // changed, they stand.
+  if (mark_at_ == was && !fresh_buffer_) return;
+  fresh_buffer_ = false;
+  ++blocks_serial_;
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 
@@ -436,8 +444,7 @@ bool SceneInput::line_changes_blocks() {
 // How many of the next n bytes from pos_ stand before the first line whose
 // end changes the blocks: a run of equal lines stops there, so that the
 // line that opens (or closes) something comes on its own.
-std::size_t SceneInput::before_next_change(std::size_t n, bool directives) {
-  if (index_.marks.empty() && !(directives && index_.hashes)) return n;
+std::size_t SceneInput::before_change(std::size_t n, bool directives) {
   if (blocks_pending_) settle_blocks();
   const auto& marks = index_.marks;
   const char* s = buf_.data();
@@ -512,8 +519,10 @@ void read_scene_line(SceneInput& in, SceneLine& line) {
   if (!in.number_pending_ && in.pos_ == in.line_end_) ++in.line_number_;
   else in.number_pending_ = true;
   in.line_start_ = in.pos_;
-  in.blocks_pending_ = true;
+  // In a buffer without marks the blocks stay those found for its first line.
+  in.blocks_pending_ = in.fresh_buffer_ || !in.index_.marks.empty();
   in.line_in_prev_ = in.before_taken_ = false;
+  in.line_plain_ = in.index_.marks.empty() && !in.index_.hashes;
   in.reading_line_ = true;
   bool pieced = false;
   for (;;) {

@@ -97,6 +97,12 @@ class SceneInput {
     if (blocks_pending_) settle_blocks();
     return line_blocks_;
   }
+  // A number that changes where line_blocks() may: the same for two lines
+  // where they stand in the same blocks as far as the marks go, never 0.
+  std::size_t blocks_serial() {
+    if (blocks_pending_) settle_blocks();
+    return blocks_serial_;
+  }
   // The blocks before the next line: what the last line read left open,
   // and whether they differ from those before it.
   Blocks blocks_after();
@@ -110,6 +116,9 @@ class SceneInput {
   bool last_line_may_hold_hash() const {
     return index_.hashes || line_in_prev_ || before_taken_;
   }
+  // Whether the last line read changes no blocks and holds no '#', as its
+  // buffer has neither: what most lines of a mesh are asked first.
+  bool last_line_plain() const { return line_plain_; }
   // The number of the next line, which starts where the reads stand.
   std::size_t next_line_number();
   // The text before the line read last: its whole lines within the last
@@ -138,7 +147,11 @@ class SceneInput {
   void refill();
   void settle_number();
   void settle_blocks();
-  std::size_t before_next_change(std::size_t n, bool directives);
+  std::size_t before_next_change(std::size_t n, bool directives) {
+    if (index_.marks.empty() && !(directives && index_.hashes)) return n;
+    return before_change(n, directives);
+  }
+  std::size_t before_change(std::size_t n, bool directives);
   bool line_changes_blocks();
   std::size_t number_at(std::size_t at) const;
   std::string_view text_before(bool in_prev, std::size_t at, bool keep);
@@ -164,6 +177,8 @@ class SceneInput {
   bool number_pending_ = false, blocks_pending_ = false;
   std::size_t line_number_ = 0;
   Blocks line_blocks_;
+  std::size_t blocks_serial_ = 1;
+  bool fresh_buffer_ = true;  // line_blocks_ is not yet of buf_'s
   // For text_before(): the buffer read before buf_, its end, and, where it
   // is shorter than the look back, the input's last bytes before it; the
   // input's offset of buf_[0]. The last line read started in prev_buf_
@@ -174,6 +189,7 @@ class SceneInput {
   std::string older_;
   std::size_t base_ = 0;
   bool reading_line_ = false, line_in_prev_ = false, before_taken_ = false;
+  bool line_plain_ = false;  // last_line_plain()
   std::string before_;
 };
 
