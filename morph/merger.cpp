@@ -34,15 +34,11 @@ struct Merger::Batch {
   std::string text;
   std::vector<Piece> pieces;
   std::vector<Blocks> blocks;  // the pairs' places' blocks
-  std::size_t serial = 0;       // of the last of them, or 0
 
   // The index of a pair's blocks, added where they differ from the last
-  // pair's: where serial is not 0 (SceneInput::blocks_serial()), by it.
-  std::uint32_t blocks_of(const Blocks& before, std::size_t serial_of_before) {
-    bool same = !blocks.empty() && (serial_of_before ? serial_of_before == serial
-                                                     : blocks.back() == before);
-    if (!same) blocks.push_back(before);
-    serial = serial_of_before;
+  // pair's.
+  std::uint32_t blocks_of(const Blocks& before) {
+    if (blocks.empty() || !(blocks.back() == before)) blocks.push_back(before);
     return static_cast<std::uint32_t>(blocks.size() - 1);
   }
   void add(Piece::Kind kind, std::size_t end1, std::size_t end2) {
@@ -75,7 +71,6 @@ struct Merger::Batch {
     text.clear();
     pieces.clear();
     blocks.clear();
-    serial = 0;
     out_text.clear();
     console_text.clear();
     notes.clear();
@@ -373,7 +368,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
-    std::uint32_t blocks = b.blocks_of(in1.line_blocks(), in1.blocks_serial());
+    std::uint32_t blocks = b.blocks_of(in1.line_blocks());
     b.pieces.push_back({Piece::pair, true, blocks, end1, b.text.size(), in1.line_number(),
                         in2.line_number()});
     if (b.text.size() >= batch_bytes) submit();
@@ -785,7 +780,7 @@ void Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
-    std::uint32_t blocks = b.blocks_of(place.before, 0);
+    std::uint32_t blocks = b.blocks_of(place.before);
     b.pieces.push_back(
         {Piece::pair, place.anywhere, blocks, end1, b.text.size(), place.line1, place.line2});
     if (b.text.size() >= batch_bytes) submit();

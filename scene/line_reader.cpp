@@ -420,7 +420,6 @@ void SceneInput::settle_blocks() {
   // changed, they stand.
   if (mark_at_ == was && !fresh_buffer_) return;
   fresh_buffer_ = false;
-  ++blocks_serial_;
   line_blocks_ = mark_at_ > 0 ? marks[mark_at_ - 1].state : index_.base;
 }
 

@@ -97,12 +97,6 @@ class SceneInput {
     if (blocks_pending_) settle_blocks();
     return line_blocks_;
   }
-  // A number that changes where line_blocks() may: the same for two lines
-  // where they stand in the same blocks as far as the marks go, never 0.
-  std::size_t blocks_serial() {
-    if (blocks_pending_) settle_blocks();
-    return blocks_serial_;
-  }
   // The blocks before the next line: what the last line read left open,
   // and whether they differ from those before it.
   Blocks blocks_after();
@@ -177,7 +171,6 @@ class SceneInput {
   bool number_pending_ = false, blocks_pending_ = false;
   std::size_t line_number_ = 0;
   Blocks line_blocks_;
-  std::size_t blocks_serial_ = 1;
   bool fresh_buffer_ = true;  // line_blocks_ is not yet of buf_'s
   // For text_before(): the buffer read before buf_, its end, and, where it
   // is shorter than the look back, the input's last bytes before it; the
