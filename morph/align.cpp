@@ -299,79 +299,125 @@ void Aligner::search() {
   auto ended_at = [this](int s, std::size_t i) { return !load(s, i) && sides_[s].ended; };
   const long confirm = static_cast<long>(bounds_.confirm);
   const long most = static_cast<long>(bounds_.edits);
+  auto i = [&](long v) { return o + static_cast<std::size_t>(v); };
+  // The steps of the path to point x0 on diagonal k of row d, found from
+  // the trace: '=' a match, '-' a removed line, '+' an added one.
+  auto path = [&](long d, long k, long x0) {
+    std::vector<char> ops;
+    long cx = x0, ck = k;
+    for (long e = d; e > 0; --e) {
+      Reach r = trace_[at(e, ck)];
+      long pk = r.down ? ck + 1 : ck - 1;
+      long px = trace_[at(e - 1, pk)].x;
+      long after = r.down ? px : px + 1;
+      ops.insert(ops.end(), static_cast<std::size_t>(cx - after), '=');
+      ops.push_back(r.down ? '+' : '-');
+      cx = px;
+      ck = pk;
+    }
+    ops.insert(ops.end(), static_cast<std::size_t>(cx), '=');
+    std::reverse(ops.begin(), ops.end());
+    return ops;
+  };
+  // Where lines only look alike (their numbers differ), pairing them is
+  // worth half a line added or removed: a path's cost is twice its edits
+  // and its pairs that look alike. Of two ways onto a diagonal the one
+  // that reaches as far at a lower cost goes on; and a path confirmed by
+  // pairs that look alike is taken only where no path of at most
+  // bounds_.shift more edits costs less. Else lines that look alike, like
+  // the points of a list, pair off by one where one was removed or two
+  // were joined, and every line after the edit glides into its neighbour's.
+  auto alike = [&](long x, long k) { return view(0, i(x)) != view(1, i(x - k)); };
+  auto cost = [](long d, const Reach& r) { return 2 * d + static_cast<long>(r.alike); };
+  std::vector<char> best;
+  long best_d = -1, best_cost = 0;
   trace_.clear();
   for (long d = 0; d <= most; ++d) {
+    if (best_d >= 0 && d > best_d + static_cast<long>(bounds_.shift)) break;
     trace_.resize(at(d + 1, -(d + 1)));
     bool reached = false;
     for (long k = -d; k <= d; k += 2) {
-      long x = d == 0 ? 0 : -1;
-      bool down = false;
+      Reach r{d == 0 ? 0 : -1, false, 0};
       if (d > 0 && k + 1 <= d - 1) {  // an end line added, from diagonal k + 1
-        long from = trace_[at(d - 1, k + 1)].x;
-        if (from >= 0 && load(1, o + static_cast<std::size_t>(from - (k + 1)))) {
-          x = from;
-          down = true;
-        }
+        const Reach& from = trace_[at(d - 1, k + 1)];
+        if (from.x >= 0 && load(1, i(from.x - (k + 1)))) r = {from.x, true, from.alike};
       }
       if (d > 0 && k - 1 >= -(d - 1)) {  // a start line removed, from diagonal k - 1
-        long from = trace_[at(d - 1, k - 1)].x;
-        if (from >= 0 && from + 1 > x && load(0, o + static_cast<std::size_t>(from))) {
-          x = from + 1;
-          down = false;
+        const Reach& from = trace_[at(d - 1, k - 1)];
+        if (from.x >= 0 && load(0, i(from.x))) {
+          Reach b{from.x + 1, false, from.alike};
+          if (r.x < 0) {
+            r = b;
+          } else if (r.x != b.x) {
+            // The nearer one goes on where it matches its way to the
+            // further one at a lower cost.
+            Reach& near = r.x < b.x ? r : b;
+            const Reach& far = r.x < b.x ? b : r;
+            long x = near.x;
+            std::uint32_t a = near.alike;
+            while (x < far.x && matches(i(x), i(x - k))) a += alike(x++, k);
+            r = x == far.x && a < far.alike ? Reach{far.x, near.down, a} : far;
+          } else if (b.alike < r.alike) {
+            r = b;
+          }
         }
       }
       if (failed_) return;
-      trace_[at(d, k)] = {x, down};
-      if (x < 0) continue;
+      trace_[at(d, k)] = r;
+      if (r.x < 0) continue;
       reached = true;
-      const long x0 = x;
-      auto i = [&](long v) { return o + static_cast<std::size_t>(v); };
-      while (x - x0 < confirm && load(0, i(x)) && load(1, i(x - k)) && matches(i(x), i(x - k))) ++x;
+      const long x0 = r.x;
+      const std::uint32_t alike0 = r.alike;
+      long& x = trace_[at(d, k)].x;
+      std::uint32_t& a = trace_[at(d, k)].alike;
+      while (x - x0 < confirm && load(0, i(x)) && load(1, i(x - k)) && matches(i(x), i(x - k)))
+        a += alike(x++, k);
       if (failed_) return;
-      trace_[at(d, k)].x = x;
-      if (x - x0 >= confirm || (ended_at(0, i(x)) && ended_at(1, i(x - k)))) {
-        // The path back, from the point where the confirming run begins.
-        std::vector<char> ops;  // '=' a match, '-' a removed line, '+' an added one
-        long cx = x0, ck = k;
-        for (long e = d; e > 0; --e) {
-          Reach r = trace_[at(e, ck)];
-          long pk = r.down ? ck + 1 : ck - 1;
-          long px = trace_[at(e - 1, pk)].x;
-          long after = r.down ? px : px + 1;
-          ops.insert(ops.end(), static_cast<std::size_t>(cx - after), '=');
-          ops.push_back(r.down ? '+' : '-');
-          cx = px;
-          ck = pk;
-        }
-        ops.insert(ops.end(), static_cast<std::size_t>(cx), '=');
-        std::reverse(ops.begin(), ops.end());
-        std::size_t n[2] = {0, 0};
-        bool pure = true;
-        for (char c : ops) {
-          if (c == '=') pure = false;
-          else ++n[c == '+'];
-        }
-        if (pure && (n[0] == 0 || n[1] == 0) && slide(n)) return;
-        queue_held(held_);
-        n[0] = n[1] = 0;
-        for (char c : ops) {
-          if (c != '=') {
-            ++n[c == '+'];
-            continue;
-          }
-          if (n[0] + n[1] > 0) queue(AlignStep::gap, n[0], n[1]);
-          n[0] = n[1] = 0;
-          queue(AlignStep::match, 1, 1);
-        }
-        if (n[0] + n[1] > 0) queue(AlignStep::gap, n[0], n[1]);
+      bool ends = ended_at(0, i(x)) && ended_at(1, i(x - k));
+      if (x - x0 < confirm && !ends) continue;
+      long c = cost(d, trace_[at(d, k)]);
+      if (best_d >= 0 && c >= best_cost) continue;
+      best = path(d, k, x0);
+      best_d = d;
+      best_cost = c;
+      if (a == alike0 || ends) {  // confirmed by equal lines, or by the end
+        take_path(best);
         return;
       }
     }
     if (!reached) break;
   }
+  if (best_d >= 0) {
+    take_path(best);
+    return;
+  }
   queue_held(held_);
   unaligned_left_ = bounds_.unaligned_lines;
   unaligned_first_ = true;
+}
+
+// Queues the steps of a path found by search(), the held pairs first, or
+// slides a pure insertion or removal up over them.
+void Aligner::take_path(const std::vector<char>& ops) {
+  std::size_t n[2] = {0, 0};
+  bool pure = true;
+  for (char c : ops) {
+    if (c == '=') pure = false;
+    else ++n[c == '+'];
+  }
+  if (pure && (n[0] == 0 || n[1] == 0) && slide(n)) return;
+  queue_held(held_);
+  n[0] = n[1] = 0;
+  for (char c : ops) {
+    if (c != '=') {
+      ++n[c == '+'];
+      continue;
+    }
+    if (n[0] + n[1] > 0) queue(AlignStep::gap, n[0], n[1]);
+    n[0] = n[1] = 0;
+    queue(AlignStep::match, 1, 1);
+  }
+  if (n[0] + n[1] > 0) queue(AlignStep::gap, n[0], n[1]);
 }
 
 // Queues the held pairs and a pure insertion or removal of gap[g] lines

@@ -34,6 +34,7 @@ struct AlignBounds {
   std::size_t unaligned_lines = 256;    // paired line against line where a search fails
   std::size_t confirm = 3;              // matching lines in a row that end a gap
   std::size_t slide = 16;               // matched pairs an insertion may slide up over
+  std::size_t shift = 3;                // more edits a search tries for fewer look-alikes
   // Not the alignment's, but bounded with it: what a switch that grows
   // holds before it must stand (hold.hpp), about 1 MiB of each scene.
   std::size_t hold_bytes = 2 << 20;
@@ -125,6 +126,7 @@ class Aligner {
   void queue(AlignStep::Kind kind, std::size_t n0, std::size_t n1, bool first = false);
   void queue_held(std::size_t n);
   void search();
+  void take_path(const std::vector<char>& ops);
   bool slide(std::size_t (&gap)[2]);
 
   Side sides_[2];
@@ -141,6 +143,7 @@ class Aligner {
   struct Reach {
     long x;
     bool down;  // reached by an added line (else by a removed one)
+    std::uint32_t alike;  // pairs on the path there that only look alike
   };
   std::vector<Reach> trace_;
 };

@@ -177,6 +177,45 @@ TEST(Align, InsertionSlidesUp) {
   EXPECT_EQ(steps(c, d), "= = +1 = = =");
 }
 
+// Lines that only look alike, like the points of a list, pair where no
+// path through equal lines costs less: two points joined or one split
+// leave the points after them paired with themselves, not each with its
+// neighbour; an edited point among equal lines still pairs with its edit.
+TEST(Align, EqualLinesOverLookAlikes) {
+  static const struct {
+    std::vector<std::string> a, b;
+    const char* steps;
+  } cases[] = {
+      {{"<1, -1>,\n", "<0.2, 0.2>,\n", "<-0.2, 0.2>,\n", "<-1, -1>,\n", "<1, -1>\n", "}\n"},
+       {"<1, -1>, <0.2, 0.2>,\n", "<-0.2, 0.2>,\n", "<-1, -1>,\n", "<1, -1>\n", "}\n"},
+       "-2+1 = = = ="},
+      {{"<1, -1>, <0.2, 0.2>,\n", "<-0.2, 0.2>,\n", "<-1, -1>,\n", "<1, -1>\n", "}\n"},
+       {"<1, -1>,\n", "<0.2, 0.2>,\n", "<-0.2, 0.2>,\n", "<-1, -1>,\n", "<1, -1>\n", "}\n"},
+       "-1+2 = = = ="},
+      // the last point of a list joined to the one before it: the path
+      // that pairs look-alikes is two edits shorter in sight, but pairs
+      // every point of the next list with its neighbour
+      {{"<-1, -1>,\n", "<1, -1>\n", "<-0.2, 0>,  // inner\n", "<-0.2, -0.4>,\n", "<0.2, -0.4>,\n",
+        "<0.2, 0>,\n", "<-0.2, 0>,\n", "<-0.2, -0.4>,\n", "<0.2, -0.4>\n", "<-0.4, -0.2>, // next\n"},
+       {"<-1, -1>, <1, -1>\n", "<-0.2, 0>,  // inner\n", "<-0.2, -0.4>,\n", "<0.2, -0.4>,\n",
+        "<0.2, 0>,\n", "<-0.2, 0>,\n", "<-0.2, -0.4>,\n", "<0.2, -0.4>\n", "<-0.4, -0.2>, // next\n"},
+       "-2+1 = = = = = = = ="},
+      // three joined into one, the lines removed found as they slide up
+      {{"<1, 1>,\n", "<2, 2>,\n", "<3, 3>,\n", "<4, 4>,\n", "<5, 5>,\n", "<6, 6>,\n",
+        "<7, 7>\n"},
+       {"<1, 1>, <2, 2>, <3, 3>,\n", "<4, 4>,\n", "<5, 5>,\n", "<6, 6>,\n", "<7, 7>\n"},
+       "+1 -3 = = = ="},
+      // joined where every point moved: nothing is equal, and the fewest
+      // edits stand
+      {{"<1, 1>,\n", "<2, 2>,\n", "<3, 3>,\n", "<4, 4>,\n", "<5, 5>\n"},
+       {"<1, 1>, <2, 2>,\n", "<3.5, 3>,\n", "<4.5, 4>,\n", "<5.5, 5>\n"},
+       "+1 = = -2 ="},
+      {{"x\n", "l 1\n", "l 2\n", "l 3\n", "l 4\n"}, {"y\n", "l 1\n", "l 9\n", "l 3\n", "l 4\n"},
+       "-1+1 = = = ="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(steps(c.a, c.b), c.steps) << c.steps;
+}
+
 // Past the window or the edits a search may make, lines are paired line
 // against line, then the search starts again; nothing is read further
 // ahead than the window.

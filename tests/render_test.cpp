@@ -260,7 +260,8 @@ TEST_P(RealignRenderTest, EveryFrameParsesAndANumberAfterTheEditGlides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RealignRenderTest,
-                         ::testing::Values("realign_add_", "realign_remove_", "realign_split_"),
+                         ::testing::Values("realign_add_", "realign_remove_", "realign_split_",
+                                           "realign_join_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            return s.substr(8, s.size() - 9);
