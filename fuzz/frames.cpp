@@ -248,14 +248,12 @@ std::string compare_items(const std::vector<Item>& f, const std::vector<Item>& s
         return "the expression's number " + x.text + " for " + y.text;
     } else {
       if (x.cls != y.cls || x.text != y.text) return "token " + x.text + " for " + y.text;
-      // White space the scene has between two tokens must stay: it parts
-      // them. More of it, as a merged line takes the start's spacing into
-      // the end's frame, parts nothing that was one, but for digits
-      // written into a name or an exponent ("T_Wood1", "1e5").
-      const CharClass before = j ? s[j - 1].cls : Blank;
-      const bool exponent = y.cls == Word && (y.text[0] == 'e' || y.text[0] == 'E');
-      const bool glued = (before == Word && y.cls == Number) || (before == Number && exponent);
-      if (!after_expression && x.spaced != y.spaced && (y.spaced || glued))
+      // White space between two tokens matters only where, without it,
+      // they read as one (runs_on: "T_Wood1", "1e5"); there the frame must
+      // have it where the scene has it, and only there.
+      const bool joins = j > 0 && runs_on(Token{s[j - 1].cls, s[j - 1].text, {}},
+                                          Token{y.cls, y.text, {}});
+      if (!after_expression && x.spaced != y.spaced && joins)
         return "white space " + std::string(x.spaced ? "before " : "missing before ") + x.text;
     }
     after_expression = x.expression != nullptr;

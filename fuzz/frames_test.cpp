@@ -90,6 +90,10 @@ TEST(Frames, HandMadeOutputs) {
       {"x 1.5\n", "x 2\n", "x (1.5+(2.000000-1.5)*clock) \n", FrameVerdict::failed,
        "the expression's number 1.5 for 1.5"},
       {"T_Wood1\n", "T_Wood1\n", "T_Wood 1\n", FrameVerdict::failed, "white space before 1"},
+      {"x 1\n", "x 1\n", "x1\n", FrameVerdict::failed, "white space missing before 1"},
+      {"a 1 e5\n", "a 1 e5\n", "a 1e5\n", FrameVerdict::failed, "white space missing before e"},
+      // Elsewhere white space parts nothing POV-Ray reads.
+      {"x * 2, Pos -1\n", "x * 2, Pos -1\n", "x*2,Pos-1\n", FrameVerdict::passed, ""},
       {"a ( (1) )\n", "a ( (1) )\n", "a((1))\n", FrameVerdict::passed, ""},
       // Another clock's name: POV-Ray's clock is then a scene's word.
       {"x 1\n", "x 2\n", "x (1.000000+(2.000000-1.000000)*t) \n", FrameVerdict::passed, "",

@@ -141,6 +141,7 @@ void append_reason(std::string& s, const Notes& notes, const PairPlace& place,
   append_token(s, r.token2, notes.terminal);
   s += r.classes_differ ? " are tokens of different kinds"
        : r.list_count   ? " count the items of a list, which cannot glide"
+       : r.spacing      ? " run together in one scene and stand apart in the other"
                         : " are not numbers";
 }
 

@@ -302,6 +302,19 @@ TEST(Morph, Switches) {
             "rotate (30.000000+(40.000000-30.000000)*clock) *y\n#end\n",
        "Parse Warning: NULL found @ 9=42\nParse Warning: NULL found @ 9=42\n"
        "30.000000 -> 40.000000 ..\n" + cant},
+      // equal tokens that white space parts in one line only, where
+      // without it they read as one: a name and digits, a number and its
+      // exponent; the console is the walk's as though they merged
+      {"x1 2\n", "x 1 3\n", sw + "x1 2\n#else\nx 1 3\n#end\n", "2.000000 -> 3.000000 ..\n"},
+      {"a 1e5\n", "a 1 e5\n", sw + "a 1e5\n#else\na 1 e5\n#end\n", ""},
+      {"x 1 y 2\n", "x 2 y2\n",
+       sw + "x (1.000000+(2.000000-1.000000)*clock) y 2\n#else\n"
+            "x (1.000000+(2.000000-1.000000)*clock) y2\n#end\n",
+       "1.000000 -> 2.000000 ..\n"},
+      // where white space parts nothing POV-Ray reads, the start's stands
+      {"x*2 Pos-1 3\n", "x * 2 Pos -1 4\n", "x*2 Pos-1 (3.000000+(4.000000-3.000000)*clock) \n",
+       "Parse Warning: NULL found @ 1=42\nParse Warning: NULL found @ 2=42\n"
+       "3.000000 -> 4.000000 ..\n"},
       {"rotate 5 scale 2\n", "rotate x scale 3\n",
        sw + "rotate 5 scale 2\n#else\nrotate x scale 3\n#end\n",
        "Tokens differnt type..\ntok[1]=[2]to[1]= 5 to x\n"},

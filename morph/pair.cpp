@@ -188,8 +188,25 @@ struct WalkEnd {
 };
 
 template <bool quotes, class Tokens>
-void console_after_count(const Tokens& t1, const Tokens& t2, std::size_t count, WalkEnd from,
-                         Writer& console);
+void console_rest(const Tokens& t1, const Tokens& t2, std::size_t count, WalkEnd from,
+                  Writer& console);
+
+// Whether the equal tokens p of t1 and t2, one with white space before it
+// and one without, read apart in one line and as one in the other.
+template <class Tokens>
+[[gnu::noinline]] bool spacing_differs(Tokens& t1, Tokens& t2, std::size_t p) {
+  if (p == 0) return false;
+  return (t1[p].space.empty() && runs_on(t1[p - 1], t1[p])) !=
+         (t2[p].space.empty() && runs_on(t2[p - 1], t2[p]));
+}
+
+// Token p with the one before it and what stands between, as a note names
+// them: x1, x 1.
+template <class Tokens>
+std::string_view joined(Tokens& t, std::size_t p) {
+  const char* from = t[p - 1].text.data();
+  return {from, static_cast<std::size_t>(t[p].text.data() + t[p].text.size() - from)};
+}
 
 // Whether the Number at p may be a list's count, from the token before it:
 // the quick test before is_list_count.
@@ -214,13 +231,24 @@ template <class Tokens>
 template <bool quotes, class Tokens>
 WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine& merged,
                     Writer* console, PairResult* result, const ListContext* lists,
-                    WalkEnd from = {0, false}) {
+                    WalkEnd from = {0, false}, bool spacing = true) {
   bool in_string = from.in_string;  // before token p
   std::size_t p = from.at;
   for (;;) {
     // Inside a string the white space before a token is text too.
     while (p < count && same_text(t1[p].text, t2[p].text) &&
            (!in_string || same_text(t1[p].space, t2[p].space))) {
+      if (t1[p].space.empty() != t2[p].space.empty() && spacing && !in_string &&
+          spacing_differs(t1, t2, p)) {
+        if (result) {
+          result->token1 = joined(t1, p);
+          result->token2 = joined(t2, p);
+          result->spacing = true;
+        }
+        // The console goes on as though the tokens merged.
+        if (console) console_rest<quotes>(t1, t2, count, {p, in_string}, *console);
+        return {p, in_string};
+      }
       merged.token(t1[p], in_string);
       if constexpr (quotes)
         in_string = in_string_after(in_string, p ? &t1[p - 1] : nullptr, t1[p]);
@@ -273,7 +301,7 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
         result->classes_differ = false;
         result->list_count = true;
       }
-      if (console) console_after_count<quotes>(t1, t2, count, {p + 1, in_string}, *console);
+      if (console) console_rest<quotes>(t1, t2, count, {p + 1, in_string}, *console);
       break;
     }
     if (result) ++result->interpolated;
@@ -285,15 +313,17 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
   return {p, in_string};
 }
 
-// The console lines of the tokens after a list's count, as the walk gives
-// them where the count glides. Copies of the tokens go on: a long line's
-// are read on from where the walk stands, which stays where it is.
+// The console lines of the tokens from where the walk ended for the
+// output but not for the console (after a list's count, at tokens white
+// space parts in one line only), as the walk gives them where nothing ends
+// it there. Copies of the tokens go on: a long line's are read on from
+// where the walk stands, which stays where it is.
 template <bool quotes, class Tokens>
-[[gnu::noinline]] void console_after_count(const Tokens& t1, const Tokens& t2, std::size_t count,
-                                           WalkEnd from, Writer& console) {
+[[gnu::noinline]] void console_rest(const Tokens& t1, const Tokens& t2, std::size_t count,
+                                    WalkEnd from, Writer& console) {
   Tokens c1 = t1, c2 = t2;
   MergedLine nothing(nullptr, false, standard_clock());
-  walk_tokens<quotes>(c1, c2, count, nothing, &console, nullptr, nullptr, from);
+  walk_tokens<quotes>(c1, c2, count, nothing, &console, nullptr, nullptr, from, false);
 }
 
 // Tokens from..count of one line, as equal tokens are written: a branch of

@@ -28,6 +28,10 @@ struct PairResult {
   bool classes_differ = false;
   // The walk ended at a list's count (list_counts.hpp): two numbers.
   bool list_count = false;
+  // The walk ended at equal tokens that white space parts in one line
+  // only, where it makes one name or number of two (runs_on): x1 and x 1.
+  // token1 and token2 then hold both tokens with what stands between.
+  bool spacing = false;
   // A '//' inside a string ended a line's tokens: the pair went out whole.
   bool string_cut = false;
   std::size_t count1 = 0, count2 = 0;  // the token counts

@@ -75,6 +75,15 @@ struct Token {
   std::string_view space;
 };
 
+// Whether token b, right after token a with no white space between, runs
+// on from it as POV-Ray reads them: the digits of a name (x1, Gray20; not
+// Pos-0.5, whose minus subtracts) or a number's exponent (1e5). Elsewhere
+// white space between two tokens changes nothing POV-Ray reads.
+constexpr bool runs_on(const Token& a, const Token& b) {
+  return (a.cls == Word && b.cls == Number && runs_into_name(a.text.back(), b.text[0])) ||
+         (a.cls == Number && b.cls == Word && exponent_letter(b.text[0]));
+}
+
 // The tokens of one line. A list is reused line after line; its slots
 // only grow, so a steady run allocates nothing.
 struct TokenList {
