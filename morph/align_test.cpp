@@ -324,6 +324,13 @@ TEST(Align, Morph) {
   const struct {
     std::string a, b, output, console, notes;
   } cases[] = {
+      // a line without tokens of the end scene where the start's stands in
+      // a string is text of that string: where the start's lines stand, it
+      // is not written (here an #if left open keeps every stretch from
+      // switching)
+      {"x 1\n#if (1)\na \"p\n,1\n, 6\nq\" 2\ny 1\n", "x 1 2\n#if (1)\n,1\n\n, 6\ny 1\n",
+       removed_if + "x 1\n" + other + "x 1 2\n" + end + "#if (1)\na \"p\n,1\n, 6\nq\" 2\ny 1\n",
+       mismatch("x 1", 2, "x 1 2", 3), "-"},
       // one line added, one removed, one replaced by a line of another count
       {"a 1\nb 2\nc 3\nd 4\n", "a 1\nx 1 2\nb 3\nc 4\nd 5\n",
        "a 1\n" + added_if + "x 1 2\n" + end + b_c_d, mismatch("b 2", 2, "x 1 2", 3),

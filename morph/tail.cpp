@@ -146,7 +146,14 @@ std::string what_changed(const GapCount& c, bool switching) {
 
 // Whether a line without tokens of a step stands in a string or a /* */
 // comment, in either scene: it is text there, not a comment to pass over.
+// So it is where the other scene stands in one as the step begins, for a
+// line that goes out as both scenes' would join that scene's text.
 bool text_lines(const AlignStep& step) {
+  auto in_text = [](const Blocks& b) { return b.string || b.comments > 0; };
+  if (in_text(step.before[0]) || in_text(step.before[1]))
+    for (std::span<const std::string_view> lines : step.lines)
+      for (std::string_view l : lines)
+        if (!has_tokens(l)) return true;
   for (int i = 0; i < 2; ++i) {
     BlockState sim(step.before[i]);
     for (std::string_view l : step.lines[i]) {
