@@ -134,6 +134,17 @@ TEST(Frames, ToolOutputs) {
       {"#if (a)\nbox { 0, 1 }\n#else\nbox { 0, 2 }\n#end\nx -1\n",
        "#if (b)\nbox { 0, 1 }\n#else\nbox { 0, 2 }\n#end\nx -3\n"},
       {"a 1\nb 1 2\nc 3\n#if (k)\nd\n#end\n", "a 2\nnew\nb 2 2\nc 4\n#if (k)\nd\n#end\ne\n"},
+      // Found by the fuzzer, made readable. The rest of both scenes
+      // aligned: equal tokens that white space parts in one scene only;
+      {"x 1\nx1\n", "x 1\nx 1\nx1\n"},
+      // an end scene's blank line where the start stands in a string;
+      {"x 1\n#if (1)\na \"p\n,1\n, 6\nq\" 2\ny 1\n", "x 1 2\n#if (1)\n,1\n\n, 6\ny 1\n"},
+      // a pair that cannot glide where the end scene alone stands in a
+      // declaration's braces, which it leaves open at its end;
+      {"x 1\n#declare B = T2 {\n  a\n}\n", "#declare A = union {\nx 1\n#declare B = T7 {\n  a\n}\n"},
+      // where the rest begins, the end scene stands in a declaration the
+      // start scene does not have.
+      {"#declare A [3] {\n6 r02 }.02 } ", "6 r02 }.02 } \n#declare A [3] {\n#declare A [3] {\n6 r02 }.02 } "},
   };
   for (const auto& c : cases) {
     MorphRun run = run_texts(0, c.start, c.end);

@@ -75,6 +75,7 @@ bool Hold::back_up(std::string (&rest)[2], HoldPoint& from) {
   from.line[0] = first.line[0];
   from.line[1] = first.line[1];
   from.before = first.before;
+  from.end_before = first.end_before;
   read_kept_ = false;
   return true;
 }

@@ -22,12 +22,13 @@ namespace scenetween {
 
 // A place between lines: whether both scenes take a directive there, the
 // block directives each has open, the numbers of the lines after it, and
-// what the start scene leaves open there.
+// what each scene leaves open there.
 struct HoldPoint {
   bool free = false;
   std::size_t depth[2] = {0, 0};
   std::size_t line[2] = {0, 0};
-  Blocks before;
+  Blocks before;      // the start scene's
+  Blocks end_before;  // the end scene's
 };
 
 // A pair that cannot glide, as the hold takes it: its start's and end's
@@ -101,11 +102,12 @@ class Hold {
     std::size_t depth[2];
     std::size_t line[2];
     Blocks before;         // the start scene's
+    Blocks end_before;     // the end scene's
     std::size_t read[2];  // in read_
   };
   Place place(const HoldPoint& p) const {
     return {text_.size(), {p.depth[0], p.depth[1]}, {p.line[0], p.line[1]}, p.before,
-            {read_[0].size(), read_[1].size()}};
+            p.end_before, {read_[0].size(), read_[1].size()}};
   }
   struct Held {
     std::size_t at, size;  // the start's version in text_

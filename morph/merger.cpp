@@ -25,7 +25,8 @@ namespace scenetween {
 struct Piece {
   enum Kind : unsigned char { equal, pair, passed1, passed2, note, context } kind;
   bool anywhere = false;   // of a pair: PairPlace::anywhere
-  std::uint32_t blocks = 0;  // of a pair: its place's blocks, in Batch::blocks
+  std::uint32_t blocks = 0;   // of a pair: its place's blocks, in Batch::blocks
+  std::uint32_t blocks2 = 0;  // of a pair: the end scene's there
   std::size_t end1, end2;
   std::size_t line1 = 0, line2 = 0;  // of a pair
 };
@@ -35,14 +36,14 @@ struct Merger::Batch {
   std::vector<Piece> pieces;
   std::vector<Blocks> blocks;  // the pairs' places' blocks
 
-  // The index of a pair's blocks, added where they differ from the last
-  // pair's.
+  // The index of a pair's blocks (either scene's), added where they differ
+  // from the last added.
   std::uint32_t blocks_of(const Blocks& before) {
     if (blocks.empty() || !(blocks.back() == before)) blocks.push_back(before);
     return static_cast<std::uint32_t>(blocks.size() - 1);
   }
   void add(Piece::Kind kind, std::size_t end1, std::size_t end2) {
-    pieces.push_back({kind, false, 0, end1, end2});
+    pieces.push_back({kind, false, 0, 0, end1, end2});
   }
   const Blocks& before(const Piece& p) const { return blocks[p.blocks]; }
   PairPlace place(const Piece& p) const { return {before(p), p.line1, p.line2, p.anywhere}; }
@@ -230,6 +231,7 @@ HoldPoint hold_point(const Blocks& b1, const Blocks& b2, bool free, std::size_t 
                      std::size_t line2) {
   HoldPoint p;
   p.before = b1;
+  p.end_before = b2;
   p.free = free;
   p.depth[0] = b1.directives;
   p.depth[1] = b2.directives;
@@ -353,6 +355,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
       ended_ = true;
       tally_.counts_differed = true;
       tally_.end = tally_.rest_at = place;
+      tally_.rest_end = in2.line_blocks();
       rest_[0] = line1;
       rest_[1] = line2;
     }
@@ -370,8 +373,9 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     std::size_t end1 = b.text.size();
     b.text += line2;
     std::uint32_t blocks = b.blocks_of(in1.line_blocks());
-    b.pieces.push_back({Piece::pair, true, blocks, end1, b.text.size(), in1.line_number(),
-                        in2.line_number()});
+    std::uint32_t blocks2 = b.blocks_of(in2.line_blocks());
+    b.pieces.push_back({Piece::pair, true, blocks, blocks2, end1, b.text.size(),
+                        in1.line_number(), in2.line_number()});
     if (b.text.size() >= batch_bytes) submit();
   }
   count(line1.size(), true);
@@ -513,8 +517,10 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     // its alignment can switch the whole stretch; else at the pair.
     HoldPoint from;
     tally_.rest_at = place;
+    tally_.rest_end = in2.line_blocks();
     if (hold_.back_up(rest_, from)) {  // the pair's lines are read into it
       tally_.rest_at = {from.before, from.line[0], from.line[1]};
+      tally_.rest_end = from.end_before;
     } else {
       hold_.end("the token counts differ before a switch can stand around it");
       rest_[0] = line1;
@@ -661,6 +667,7 @@ void Merger::hand_on(Batch& b) {
       ended_ = true;
       t.counts_differed = true;
       t.end = t.rest_at = b.place(b.pieces[b.end_piece]);
+      t.rest_end = b.blocks[b.pieces[b.end_piece].blocks2];
       keep_rest(b, b.end_piece);
     }
   } else {
@@ -782,8 +789,8 @@ void Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     std::size_t end1 = b.text.size();
     b.text += line2;
     std::uint32_t blocks = b.blocks_of(place.before);
-    b.pieces.push_back(
-        {Piece::pair, place.anywhere, blocks, end1, b.text.size(), place.line1, place.line2});
+    b.pieces.push_back({Piece::pair, place.anywhere, blocks, blocks, end1, b.text.size(),
+                        place.line1, place.line2});
     if (b.text.size() >= batch_bytes) submit();
   }
   count(line1.size(), true);
@@ -811,6 +818,12 @@ bool Merger::merged_text(std::string_view line1, std::string_view line2, const B
   tally_.interpolated += r.interpolated;
   text = held_text_;
   return true;
+}
+
+bool Merger::merges(std::string_view line1, std::string_view line2, const Blocks& before) {
+  PairResult r = merge_pair(line1, line2, list1_, list2_, nullptr, pair_console(),
+                            stored_line_max_, before, clock_, tail_context(before));
+  return r.end == PairEnd::merged;
 }
 
 // The console a pair merged in this thread writes to: after

@@ -37,8 +37,10 @@ struct MorphTally {
   bool counts_differed = false;
   PairPlace end;  // the pair whose counts differed
   // Where the rest of both scenes begins: that pair, or the last place
-  // before it where both scenes were free, as far as the output was held.
+  // before it where both scenes were free, as far as the output was held;
+  // and what the end scene leaves open there.
   PairPlace rest_at;
+  Blocks rest_end;
   // In the rest of both scenes, aligned after the counts differed: lines
   // of the end scene added, of the start scene removed, and pairs of lines
   // that match (merged as a pair, or copied where equal).
@@ -119,6 +121,9 @@ class Merger {
   // switch; false, and text as it was, where the pair does not merge whole.
   bool merged_text(std::string_view line1, std::string_view line2, const Blocks& before,
                    std::string& text);
+  // Whether a pair of the rest of both scenes merges whole, as pair() would
+  // merge it; nothing is written or counted.
+  bool merges(std::string_view line1, std::string_view line2, const Blocks& before);
 
  private:
   struct Batch;

@@ -212,17 +212,20 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
     if (notes.err) notes.err->flush();
     std::string held[2];
     merger.resume_quietly(held);
-    // The end scene is taken to leave open what the start scene does
-    // before the pair; its blocks are followed from there, the same
-    // whatever the input follows itself.
-    // Right after a declaration's closing brace, the rest's first line
-    // tells whether the value ended there.
+    // The end scene's blocks are followed from what it leaves open where
+    // the rest begins, the same whatever the input follows itself. Right
+    // after a declaration's closing brace, each scene's first line of the
+    // rest tells whether the value ended there.
     PairPlace from = tally.rest_at;
-    std::string_view first = std::string_view(held[0]).substr(0, held[0].find('\n'));
-    if (from.before.value == Blocks::Value::closed && free_before(from.before, first))
-      from.before = value_ended(from.before);
-    RestOfScene rest[2] = {{held[0], in1, from.before, true}, {held[1], in2, from.before, false}};
-    tally = write_tail(merger, rest[0], rest[1], from, notes, bounds);
+    Blocks before[2] = {from.before, tally.rest_end};
+    for (int i = 0; i < 2; ++i) {
+      std::string_view first = std::string_view(held[i]).substr(0, held[i].find('\n'));
+      if (before[i].value == Blocks::Value::closed && free_before(before[i], first))
+        before[i] = value_ended(before[i]);
+    }
+    from.before = before[0];
+    RestOfScene rest[2] = {{held[0], in1, before[0], true}, {held[1], in2, before[1], false}};
+    tally = write_tail(merger, rest[0], rest[1], from, before[1], notes, bounds);
   }
   return tally;
 }

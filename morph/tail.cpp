@@ -167,10 +167,13 @@ bool text_lines(const AlignStep& step) {
 
 class Tail {
  public:
-  Tail(Merger& merger, const Notes& notes, const PairPlace& from, const AlignBounds& bounds)
+  Tail(Merger& merger, const Notes& notes, const PairPlace& from, const Blocks& end_before,
+       const AlignBounds& bounds)
       : merger_(merger), notes_(notes), bounds_(bounds), ifs_(merger.clock()) {
-    now_[0] = now_[1] = from.before;
-    base_[0] = base_[1] = from.before.directives;
+    now_[0] = from.before;
+    now_[1] = end_before;
+    base_[0] = from.before.directives;
+    base_[1] = end_before.directives;
     line_[0] = from.line1;
     line_[1] = from.line2;
     hold_ = free() ? Hold::none : Hold::lost;
@@ -299,6 +302,17 @@ void Tail::match(const AlignStep& step) {
     gap(step, true);
     return;
   }
+  // A pair that does not merge whole switches; where either scene takes no
+  // directive before it or after it, not as a line: as a gap, for which a
+  // stretch around it may switch. (The merge of a pair sees the start
+  // scene's state only.)
+  const Blocks* a = step.after;
+  if (step.lines[0][0] != step.lines[1][0] &&
+      !(b[0].free() && b[1].free() && a[0].free() && a[1].free()) &&
+      !merger_.merges(step.lines[0][0], step.lines[1][0], b[0])) {
+    gap(step, true);
+    return;
+  }
   Op op{Op::match, {line_[0], line_[1]}, step.before[0], Form::lines, false};
   advance(step);
   ++counts_.aligned;
@@ -330,11 +344,16 @@ Form Tail::form_of(const AlignStep& step) const {
   BlockState sim[2] = {BlockState(step.before[0]), BlockState(step.before[1])};
   bool fits = !text_lines(step);
   for_pieces(s, e, [&](std::string_view a, std::string_view b, Piece p) {
-    if (p == Piece::paired || p == Piece::removed || p == Piece::added)
+    bool switches = p == Piece::paired || p == Piece::removed || p == Piece::added;
+    if (switches)
       fits = fits && sim[0].blocks().free() && sim[1].blocks().free() &&
              switch_allowed(sim[0].blocks(), a, b);
     sim[0].feed(a);
     sim[1].feed(b);
+    // The piece's #end stands after it: a line that opens what takes no
+    // directive (a #version or #declare without its ';') cannot switch
+    // alone.
+    if (switches) fits = fits && sim[0].blocks().free() && sim[1].blocks().free();
   });
   if (fits) return Form::lines;
   if (!step.before[0].free() || !step.before[1].free()) return Form::stuck;
@@ -553,9 +572,9 @@ void Tail::write_stretch() {
 }  // namespace
 
 MorphTally write_tail(Merger& merger, LineSource& start, LineSource& end, const PairPlace& from,
-                      const Notes& notes, const AlignBounds& bounds) {
+                      const Blocks& end_before, const Notes& notes, const AlignBounds& bounds) {
   Aligner aligner(start, end, bounds);
-  Tail tail(merger, notes, from, bounds);
+  Tail tail(merger, notes, from, end_before, bounds);
   AlignStep step;
   while (aligner.next(step)) tail.take(step);
   // After a read error nothing more of the rest is written.

@@ -10,9 +10,9 @@ namespace scenetween {
 
 // Writes the rest of the start scene (from start) and of the end scene
 // (from end) through merger, which resume_quietly() has readied, and
-// returns the tally of the whole run. from is the pair where the counts
-// differed: the first lines of both rests, and the blocks the start scene
-// left open before it, taken for the end scene's too.
+// returns the tally of the whole run. from is where the rests begin: the
+// numbers of their first lines and the blocks the start scene leaves open
+// there; end_before the blocks the end scene leaves open there.
 //
 // A pair of matching lines is merged as the walk merges a pair, with
 // nothing on the console. Between matches, a gap: its lines of the start
@@ -32,6 +32,7 @@ namespace scenetween {
 // lines of the gap stand (counted as kept). Each gap, stretch and run of
 // unaligned pairs gets one note. The switches follow merger's clock.
 MorphTally write_tail(Merger& merger, LineSource& start, LineSource& end, const PairPlace& from,
-                      const Notes& notes, const AlignBounds& bounds = {});
+                      const Blocks& end_before, const Notes& notes,
+                      const AlignBounds& bounds = {});
 
 }  // namespace scenetween
