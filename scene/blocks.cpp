@@ -168,7 +168,7 @@ void BlockState::code_char(char c) {
   switch (c) {
     case '#':
       if (b.value == Value::open) end_value(b);  // POV-Ray ends the value here
-      hash_ = true;
+      hash_ = hashes_ = true;
       break;
     case '{':
       if (b.value == Value::open) {

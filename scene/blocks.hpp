@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/chars.hpp"
@@ -95,6 +96,10 @@ class BlockState {
   // The blocks left open by the lines so far.
   const Blocks& blocks() const { return blocks_; }
   bool open() const { return blocks_.open(); }
+  // Whether a '#' stood in code (not in a string or a comment) in the text
+  // fed since the last call: where none did, no line of it holds a
+  // directive.
+  bool take_hashes() { return std::exchange(hashes_, false); }
 
  private:
   void scan(const char* s, std::size_t from, std::size_t to, std::vector<BlockMark>* marks);
@@ -108,6 +113,7 @@ class BlockState {
   // Within the line being read.
   bool line_start_ = true;
   bool hash_ = false;  // after a '#' and blanks: the word that follows is a directive's
+  bool hashes_ = false;  // take_hashes()
   TextState text_ = TextState::code;
   char word_[7] = {};
   std::size_t word_len_ = 0;

@@ -314,6 +314,28 @@ TEST(Blocks, FromOpenBlocks) {
 }
 
 // Whether a directive may stand before a line, after the lines before it.
+// A '#' counts only in code, where a directive can stand; each call tells
+// of the text fed since the last.
+TEST(Blocks, HashesInCode) {
+  static const struct {
+    const char* text;
+    bool hashes;
+  } cases[] = {
+      {"x 1\n", false},
+      {"#if (a)\n", true},
+      {"x #end\n", true},
+      {"s \"#if\" // #end\n", false},
+      {"/* #if\n#end */ x\n", false},
+      {"s \"a\nb#\" #\n", true},
+  };
+  for (const auto& c : cases) {
+    BlockState s;
+    s.feed(c.text);
+    EXPECT_EQ(s.take_hashes(), c.hashes) << c.text;
+    EXPECT_FALSE(s.take_hashes()) << c.text;
+  }
+}
+
 TEST(Blocks, Free) {
   const std::string pigment = "#declare P = pigment { rgb 1 }\n";
   const std::string texture = "#declare T = texture { pigment { rgb 1 } }\n";

@@ -211,8 +211,13 @@ SceneInput::Chunk SceneInput::Converter::fill(char* buf, std::size_t size, Index
   count_feeds(buf, c.size, index.feeds);
   index.base = blocks_.blocks();
   index.marks.clear();
-  if (follow_blocks_) blocks_.feed(std::string_view(buf, c.size), &index.marks);
-  index.hashes = std::memchr(buf, '#', c.size) != nullptr;
+  if (follow_blocks_) {
+    // The scan sees every '#' in code, which is all a directive can hold.
+    blocks_.feed(std::string_view(buf, c.size), &index.marks);
+    index.hashes = blocks_.take_hashes();
+  } else {
+    index.hashes = std::memchr(buf, '#', c.size) != nullptr;
+  }
   return c;
 }
 

@@ -130,7 +130,7 @@ class SceneInput {
     std::vector<std::uint32_t> feeds;
     Blocks base;  // before a line that starts the buffer
     std::vector<BlockMark> marks;
-    bool hashes = true;  // whether a '#' stands in it
+    bool hashes = true;  // whether a '#' stands in it (in code, where blocks are followed)
   };
   struct Chunk;
   class Converter;
