@@ -24,7 +24,7 @@ namespace scenetween {
 // stand in the same blocks share one entry.
 struct Piece {
   enum Kind : unsigned char { equal, pair, passed1, passed2, note, context } kind;
-  bool anywhere = false;   // of a pair: PairPlace::anywhere
+  bool anywhere = false;      // of a pair: PairPlace::anywhere
   std::uint32_t blocks = 0;   // of a pair: its place's blocks, in Batch::blocks
   std::uint32_t blocks2 = 0;  // of a pair: the end scene's there
   std::size_t end1, end2;
@@ -210,17 +210,18 @@ bool whole_unit(SceneInput& in, std::string_view line) {
   return d.change == 0 && d.low == 0;
 }
 
-// Whether the lines in1 and in2 have read last, line1 and line2, change
-// nothing a switch depends on: neither scene's blocks, and both are whole
-// in block directives.
+// changes_nothing() where a line's buffer has marks or a '#'.
 bool changes_nothing_at(std::string_view line1, std::string_view line2, SceneInput& in1,
                         SceneInput& in2) {
   return !in1.last_line_changes_blocks() && !in2.last_line_changes_blocks() &&
          whole_unit(in1, line1) && whole_unit(in2, line2);
 }
 
+// Whether the lines in1 and in2 have read last, line1 and line2, change
+// nothing a switch depends on: neither scene's blocks, and both are whole
+// in block directives. Asked of every pair: the plain case first, inline.
 inline bool changes_nothing(std::string_view line1, std::string_view line2, SceneInput& in1,
-                     SceneInput& in2) {
+                            SceneInput& in2) {
   return (in1.last_line_plain() && in2.last_line_plain()) ||
          changes_nothing_at(line1, line2, in1, in2);
 }
