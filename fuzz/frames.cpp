@@ -431,7 +431,7 @@ std::string split_frames(std::string_view out, const ToolText& tool, const Block
     auto in_text = [&] {
       const Open& o = open.back();
       int f = o.above || o.parted;
-      return (reading.blocks().string || reading.blocks().comments > 0) && read[f] < lines[f] &&
+      return reading.blocks().in_text() && read[f] < lines[f] &&
              !only_ends(out);
     };
     if (!open.empty() && open.back().tool && (line == else_line || line == end_line) &&
@@ -498,7 +498,7 @@ FrameCheck check_frames(std::string_view start, std::string_view end, std::strin
     if (std::string why = ambiguity(s, tool); !why.empty())
       return {FrameVerdict::skipped, why};
     // POV-Ray reads no such scene: no frame made from it could be whole.
-    if (s.after.string || s.after.comments > 0)
+    if (s.after.in_text())
       return {FrameVerdict::skipped, "a scene ends inside a string or a comment"};
   }
   if (scenes[0].marked) {

@@ -130,9 +130,9 @@ void append_count(std::string& s, std::size_t count, const char* noun) {
 
 // The head and reason of the note on a pair whose walk ended early:
 // "scenetween: START:N: END:M: A and B are not numbers".
-void append_reason(std::string& s, const Notes& notes, const PairPlace& place,
+void append_reason(std::string& s, const Notes& notes, const std::size_t (&line)[2],
                    const PairResult& r) {
-  s += note_head(notes, {place.line1, place.line2}, {1, 1});
+  s += note_head(notes, line, {1, 1});
   if (r.string_cut) {
     s += "a // inside a string or a comment ends the tokens of a line";
     return;
@@ -149,17 +149,17 @@ void append_reason(std::string& s, const Notes& notes, const PairPlace& place,
 // The note on a pair whose walk ended early or whose counts differ:
 // "scenetween: START:N: END:M: what happened". output: whether the rest of
 // the scenes is written.
-void append_note(std::string& s, const Notes& notes, const PairPlace& place, const PairResult& r,
-                 bool output) {
+void append_note(std::string& s, const Notes& notes, const std::size_t (&line)[2],
+                 const PairResult& r, bool output) {
   if (r.end == PairEnd::counts_differ) {
-    s += note_head(notes, {place.line1, place.line2}, {1, 1});
+    s += note_head(notes, line, {1, 1});
     append_count(s, r.count1, "token");
     s += " against " + std::to_string(r.count2);
     s += output ? "; from here the rest of both scenes is aligned line with line\n"
                 : "; the comparison ends\n";
     return;
   }
-  append_reason(s, notes, place, r);
+  append_reason(s, notes, line, r);
   const char* whole = r.string_cut ? " whole" : "";
   if (r.end == PairEnd::switched) {
     s += "; the line switches";
@@ -173,14 +173,15 @@ void append_note(std::string& s, const Notes& notes, const PairPlace& place, con
   }
 }
 
-// Adds the result of a pair to tally, and its note, if it has one, to text.
-void take_result(MorphTally& tally, const PairResult& r, const PairPlace& place,
+// Adds the result of a pair to tally, and its note, if it has one, to text;
+// line: the numbers of the pair's lines.
+void take_result(MorphTally& tally, const PairResult& r, const std::size_t (&line)[2],
                  const Notes& notes, bool output, std::string& text) {
   tally.interpolated += r.interpolated;
   if (r.end == PairEnd::merged) return;
   if (r.end == PairEnd::switched) ++tally.switched;
   if (r.end == PairEnd::kept) ++tally.kept;
-  if (notes.err) append_note(text, notes, place, r, output);
+  if (notes.err) append_note(text, notes, line, r, output);
 }
 
 // A pair of the rest of both scenes (after resume_quietly) whose token
@@ -350,7 +351,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
       place.line2 = in2.line_number();
     }
     std::string note;
-    take_result(tally_, r, place, notes_, out_ != nullptr, note);
+    take_result(tally_, r, {place.line1, place.line2}, notes_, out_ != nullptr, note);
     if (!note.empty()) this->note(note);
     if (r.end == PairEnd::counts_differ) {
       ended_ = true;
@@ -528,7 +529,7 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
       rest_[1] = line2;
     }
     std::string n;
-    take_result(tally_, r, place, notes_, out_ != nullptr, n);
+    take_result(tally_, r, {place.line1, place.line2}, notes_, out_ != nullptr, n);
     if (!n.empty()) note(n);
     ended_ = true;
     tally_.counts_differed = true;
@@ -539,14 +540,14 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     // Nothing held: the pair's text goes out as merged.
     if (out_) out_->put(held_text_);
     std::string n;
-    take_result(tally_, r, place, notes_, out_ != nullptr, n);
+    take_result(tally_, r, {place.line1, place.line2}, notes_, out_ != nullptr, n);
     if (!n.empty()) note(n);
     count(line1.size(), true);
     return true;
   }
   const Blocks& b1 = in1.line_blocks();
   const Blocks& b2 = in2.line_blocks();
-  if (b1.string || b2.string || b1.comments > 0 || b2.comments > 0) {
+  if (b1.in_text() || b2.in_text()) {
     // In a string or a /* */ comment from an earlier line the tokens are
     // text: nothing glides, and each scene's line stands whole in its
     // branch.
@@ -583,7 +584,7 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     t.line[0] = place.line1;
     t.line[1] = place.line2;
     t.whole = r.string_cut;
-    if (notes_.err) append_reason(t.note, notes_, place, r);
+    if (notes_.err) append_reason(t.note, notes_, {place.line1, place.line2}, r);
     hold_.trouble(t, low);
   } else {
     hold_.text(held_text_, low);
@@ -733,9 +734,7 @@ void Merger::work() {
                                   clock_, context, p.anywhere);
         context = {};
         std::string note;
-        // Most pairs merge: the place is made for those with a note.
-        if (r.end == PairEnd::merged) b.tally.interpolated += r.interpolated;
-        else take_result(b.tally, r, b.place(p), notes_, out_ != nullptr, note);
+        take_result(b.tally, r, {p.line1, p.line2}, notes_, out_ != nullptr, note);
         if (!note.empty()) {
           console.flush();
           b.notes.emplace_back(b.console_text.size(), std::move(note));
@@ -781,7 +780,7 @@ void Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
       put_unmerged(out_, line1, line2, place.before, tally_);
     } else {
       std::string note;
-      take_result(tally_, r, place, notes_, out_ != nullptr, note);
+      take_result(tally_, r, {place.line1, place.line2}, notes_, out_ != nullptr, note);
       if (!note.empty()) this->note(note);
     }
   } else {

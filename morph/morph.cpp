@@ -42,10 +42,6 @@ bool version_statement(std::string_view line) {
   return sides[1].read() && read;
 }
 
-// Whether a line stands in a string or a /* */ comment from an earlier
-// line: its text is no comment, or may close or open one.
-bool in_text(const Blocks& b) { return b.string || b.comments > 0; }
-
 // Passes over the lines without tokens on each side of a differing pair,
 // as merger.passed() takes them, but not inside a string or a comment;
 // false where a read fails. A differing
@@ -55,7 +51,7 @@ bool in_text(const Blocks& b) { return b.string || b.comments > 0; }
 [[gnu::always_inline]] inline bool pass_over(Side (&sides)[2], Merger& merger) {
   for (int i = 0; i < 2; ++i) {
     Side& s = sides[i];
-    while (!has_tokens(s.line.text) && !s.in.ended() && !in_text(s.in.line_blocks())) {
+    while (!has_tokens(s.line.text) && !s.in.ended() && !s.in.line_blocks().in_text()) {
       merger.passed(i, s.line.text);
       if (!s.read()) return false;
     }
@@ -176,9 +172,7 @@ class RestOfScene : public LineSource {
                                       : before_;
     // Right after a declaration's closing brace, the line tells whether
     // the value ended there.
-    if (!ended_ && b.value == Blocks::Value::closed && free_before(b, line_now_))
-      b = value_ended(b);
-    return b;
+    return ended_ ? b : value_ended(b, line_now_);
   }
 
  private:
@@ -218,11 +212,8 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
     // rest tells whether the value ended there.
     PairPlace from = tally.rest_at;
     Blocks before[2] = {from.before, tally.rest_end};
-    for (int i = 0; i < 2; ++i) {
-      std::string_view first = std::string_view(held[i]).substr(0, held[i].find('\n'));
-      if (before[i].value == Blocks::Value::closed && free_before(before[i], first))
-        before[i] = value_ended(before[i]);
-    }
+    for (int i = 0; i < 2; ++i)
+      before[i] = value_ended(before[i], std::string_view(held[i]).substr(0, held[i].find('\n')));
     from.before = before[0];
     RestOfScene rest[2] = {{held[0], in1, before[0], true}, {held[1], in2, before[1], false}};
     tally = write_tail(merger, rest[0], rest[1], from, before[1], notes, bounds);

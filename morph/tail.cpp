@@ -149,8 +149,7 @@ std::string what_changed(const GapCount& c, bool switching) {
 // So it is where the other scene stands in one as the step begins, for a
 // line that goes out as both scenes' would join that scene's text.
 bool text_lines(const AlignStep& step) {
-  auto in_text = [](const Blocks& b) { return b.string || b.comments > 0; };
-  if (in_text(step.before[0]) || in_text(step.before[1]))
+  if (step.before[0].in_text() || step.before[1].in_text())
     for (std::span<const std::string_view> lines : step.lines)
       for (std::string_view l : lines)
         if (!has_tokens(l)) return true;
@@ -158,7 +157,7 @@ bool text_lines(const AlignStep& step) {
     BlockState sim(step.before[i]);
     for (std::string_view l : step.lines[i]) {
       const Blocks& b = sim.blocks();
-      if (!has_tokens(l) && (b.string || b.comments > 0)) return true;
+      if (!has_tokens(l) && b.in_text()) return true;
       sim.feed(l);
     }
   }
@@ -294,22 +293,17 @@ void Tail::take(const AlignStep& step) {
 }
 
 void Tail::match(const AlignStep& step) {
-  // In a string or a /* */ comment from an earlier line the tokens are
-  // text: a pair that differs there is no match to merge.
-  const Blocks* b = step.before;
-  if (step.lines[0][0] != step.lines[1][0] &&
-      (b[0].string || b[1].string || b[0].comments > 0 || b[1].comments > 0)) {
-    gap(step, true);
-    return;
-  }
-  // A pair that does not merge whole switches; where either scene takes no
-  // directive before it or after it, not as a line: as a gap, for which a
-  // stretch around it may switch. (The merge of a pair sees the start
-  // scene's state only.)
-  const Blocks* a = step.after;
-  if (step.lines[0][0] != step.lines[1][0] &&
-      !(b[0].free() && b[1].free() && a[0].free() && a[1].free()) &&
-      !merger_.merges(step.lines[0][0], step.lines[1][0], b[0])) {
+  // A pair that differs goes as a gap: in a string or a /* */ comment
+  // from an earlier line, where its tokens are text, no match to merge;
+  // and where either scene takes no directive before it or after it and
+  // it does not merge whole, as it then cannot switch as a line (the merge
+  // of a pair sees the start scene's state only), but a stretch around it
+  // may.
+  const Blocks *b = step.before, *a = step.after;
+  std::string_view s = step.lines[0][0], e = step.lines[1][0];
+  if (s != e && (b[0].in_text() || b[1].in_text() ||
+                 (!(b[0].free() && b[1].free() && a[0].free() && a[1].free()) &&
+                  !merger_.merges(s, e, b[0])))) {
     gap(step, true);
     return;
   }

@@ -398,7 +398,8 @@ void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
   }
 }
 
-Blocks value_ended(const Blocks& b) {
+Blocks value_ended(const Blocks& b, std::string_view line) {
+  if (b.value != Blocks::Value::closed || !free_before(b, line)) return b;
   Blocks e = b;
   end_value(e);
   return e;

@@ -53,6 +53,9 @@ struct Blocks {
   // Whether a directive may stand here as far as brackets, initializers,
   // comments and strings go.
   bool open() const { return parens == 0 && array == none && comments == 0 && !string; }
+  // Whether a line starts inside a string or a /* */ comment from an
+  // earlier line: its text is no code, nor a comment to pass over.
+  bool in_text() const { return string || comments > 0; }
   // Whether a directive may stand here and a switch begin or end: open, no
   // macro body, no declaration's value open but inside an object's braces.
   bool free() const {
@@ -69,9 +72,10 @@ struct Blocks {
 // is not free there.
 bool free_before(const Blocks& before, std::string_view line);
 
-// b with its declaration's value ended, as a line that free_before() finds
-// free after it ends it.
-Blocks value_ended(const Blocks& b);
+// The blocks before line where b stands before it: right after a
+// declaration's closing brace, with the value ended where free_before()
+// finds that line free, as the line then ends it; else b.
+Blocks value_ended(const Blocks& b, std::string_view line);
 
 // Where the blocks before a line changed: lines that start at offset at or
 // after it, up to the next mark, have state before them.
