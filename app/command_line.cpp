@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -41,21 +42,28 @@ std::string bad_value(std::string_view value, std::string_view option, std::stri
          std::string(why);
 }
 
-// A decimal as --at takes it: an optional sign, digits with at most one
-// point among them, and nothing else.
-bool read_decimal(std::string_view text, float& value) {
+// Reads a decimal as --at takes it (an optional sign, digits with at most
+// one point among them, and nothing else) into value as POV-Ray's
+// single-precision clock holds it; what is wrong with it, or empty.
+std::string read_decimal(std::string_view text, float& value) {
   std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-  std::size_t digits = 0, points = 0;
+  std::size_t digits = 0, points = 0, others = 0;
   for (std::size_t k = i; k < text.size(); ++k) {
     if (text[k] >= '0' && text[k] <= '9') ++digits;
     else if (text[k] == '.') ++points;
-    else return false;
+    else ++others;
   }
-  if (digits == 0 || points > 1) return false;
+  if (digits == 0 || points > 1 || others > 0)
+    return quoted(text) + " is not a decimal (digits with at most one point)";
   // from_chars takes no '+'.
   std::string_view number = text.substr(text[0] == '+' ? 1 : 0);
-  auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-  return r.ec == std::errc() && r.ptr == number.data() + number.size() && std::isfinite(value);
+  double exact;
+  std::from_chars(number.data(), number.data() + number.size(), exact);
+  value = static_cast<float>(exact);
+  if (!std::isfinite(value)) return quoted(text) + " is beyond the range of POV-Ray's clock";
+  if (exact != 0 && !std::isnormal(value))
+    return quoted(text) + " is below the precision of POV-Ray's clock";
+  return {};
 }
 
 // Sets timing from the text of an option's value; the message of what is
@@ -69,10 +77,12 @@ std::string take_value(Option option, std::string_view value, CommandLine& c) {
       return {};
     case Option::at: {
       std::size_t comma = value.find(',');
-      float t0, t1;
-      if (comma == value.npos || !read_decimal(value.substr(0, comma), t0) ||
-          !read_decimal(value.substr(comma + 1), t1))
+      if (comma == value.npos || value.find(',', comma + 1) != value.npos)
         return bad_value(value, "--at", "give two decimals, T0,T1");
+      float t0, t1;
+      std::string why = read_decimal(value.substr(0, comma), t0);
+      if (why.empty()) why = read_decimal(value.substr(comma + 1), t1);
+      if (!why.empty()) return bad_value(value, "--at", why);
       // Compared as the clock holds them: 0.1 and 0.100000001 are one.
       if (!(t0 < t1)) return bad_value(value, "--at", "T0 must be less than T1");
       t.t0 = t0;
@@ -92,6 +102,10 @@ std::string take_value(Option option, std::string_view value, CommandLine& c) {
       return bad_value(value, "--ease", "give linear, in, out or in-out");
     }
     case Option::clock:
+      if (value.size() > identifier_max)
+        return bad_value(std::string(value.substr(0, 16)) + "...", "--clock",
+                         "longer than the " + std::to_string(identifier_max) +
+                             " characters of a POV-Ray identifier");
       if (reserved_word(value)) return bad_value(value, "--clock", "one of POV-Ray's own words");
       if (!user_identifier(value)) return bad_value(value, "--clock", "not a POV-Ray identifier");
       t.clock = value;
@@ -127,16 +141,100 @@ const LongOption* find_long(std::string_view name, std::string_view arg, std::st
   return nullptr;
 }
 
+// Walks args (argv[0] first) as getopt_long reads them: each option with
+// its value goes to act(option, value), which returns false to stop, and
+// each name to name(text). Returns the first usage error, or empty; with
+// keep_going, an error is passed over and the walk goes on.
+template <class Act, class Name>
+std::string walk_arguments(const std::vector<std::string>& args, Act act, Name name,
+                           bool keep_going) {
+  std::string first_error;
+  auto fail = [&](std::string error) {
+    if (first_error.empty()) first_error = std::move(error);
+    return keep_going;
+  };
+  bool options_end = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      name(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg[1] == '-') {
+      std::string_view body = arg.substr(2);
+      std::size_t eq = body.find('=');
+      std::string error;
+      std::string_view long_name = body.substr(0, eq);
+      const LongOption* o = long_name.empty()
+                                ? nullptr
+                                : find_long(long_name, arg.substr(0, 2 + long_name.size()), error);
+      if (long_name.empty()) error = "unrecognized option " + quoted(arg);
+      if (!o) {
+        if (!fail(error)) return first_error;
+        continue;
+      }
+      std::string option = "--" + std::string(o->name);
+      std::string_view value;
+      if (eq != body.npos) {
+        if (!o->takes_value) {
+          if (!fail("option " + quoted(option) + " doesn't allow an argument")) return first_error;
+          continue;
+        }
+        value = body.substr(eq + 1);
+      } else if (o->takes_value) {
+        if (i + 1 == args.size()) {
+          fail("option " + quoted(option) + " requires an argument");
+          return first_error;
+        }
+        value = args[++i];
+      }
+      if (!act(o->option, value)) return first_error;
+    } else {
+      // Short options, joined or not; -o takes the rest of the word, or
+      // the next one.
+      for (std::size_t k = 1; k < arg.size(); ++k) {
+        char letter = arg[k];
+        Option option;
+        if (letter == 'o') option = Option::output;
+        else if (letter == 'q') option = Option::quiet;
+        else if (letter == 'h') option = Option::help;
+        else if (!fail("invalid option -- " + quoted(arg.substr(k, 1)))) return first_error;
+        else continue;
+        std::string_view value;
+        if (option == Option::output) {
+          if (k + 1 < arg.size()) {
+            value = arg.substr(k + 1);
+          } else {
+            if (i + 1 == args.size()) {
+              fail("option requires an argument -- 'o'");
+              return first_error;
+            }
+            value = args[++i];
+          }
+          k = arg.size();
+        }
+        if (!act(option, value)) return first_error;
+      }
+    }
+  }
+  return first_error;
+}
+
 }  // namespace
 
 bool command_line_form(const std::vector<std::string>& args, bool (*exists)(const char*)) {
-  return args.size() > 1 && !args[1].empty() && args[1][0] == '-' && !exists(args[1].c_str());
+  if (args.size() < 2) return false;
+  if (!args[1].empty() && args[1][0] == '-' && !exists(args[1].c_str())) return true;
+  std::size_t names = 0;
+  walk_arguments(
+      args, [](Option, std::string_view) { return true; },
+      [&names](std::string_view) { ++names; }, true);
+  return names >= 2;
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine c;
   std::vector<std::string_view> operands;
-  bool options_end = false;
   // Acts on an option; false with c set to what ends the reading.
   auto act = [&c](Option option, std::string_view value) {
     if (option == Option::help || option == Option::version) {
@@ -152,58 +250,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     c = usage_error(std::move(error));
     return false;
   };
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (options_end || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      options_end = true;
-    } else if (arg[1] == '-') {
-      std::string_view body = arg.substr(2);
-      std::size_t eq = body.find('=');
-      std::string error;
-      std::string_view name = body.substr(0, eq);
-      const LongOption* o = find_long(name, arg.substr(0, 2 + name.size()), error);
-      if (!o) return usage_error(error);
-      std::string option = "--" + std::string(o->name);
-      std::string_view value;
-      if (eq != body.npos) {
-        if (!o->takes_value)
-          return usage_error("option " + quoted(option) + " doesn't allow an argument");
-        value = body.substr(eq + 1);
-      } else if (o->takes_value) {
-        if (i + 1 == args.size())
-          return usage_error("option " + quoted(option) + " requires an argument");
-        value = args[++i];
-      }
-      if (!act(o->option, value)) return c;
-    } else {
-      // Short options, joined or not; -o takes the rest of the word, or
-      // the next one.
-      for (std::size_t k = 1; k < arg.size(); ++k) {
-        char letter = arg[k];
-        Option option;
-        if (letter == 'o') option = Option::output;
-        else if (letter == 'q') option = Option::quiet;
-        else if (letter == 'h') option = Option::help;
-        else return usage_error("invalid option -- " + quoted(arg.substr(k, 1)));
-        std::string_view value;
-        if (option == Option::output) {
-          if (k + 1 < arg.size()) {
-            value = arg.substr(k + 1);
-          } else {
-            if (i + 1 == args.size()) return usage_error("option requires an argument -- 'o'");
-            value = args[++i];
-          }
-          k = arg.size();
-        }
-        if (!act(option, value)) return c;
-      }
-    }
-  }
+  std::string error = walk_arguments(
+      args, act, [&operands](std::string_view name) { operands.push_back(name); }, false);
+  if (!error.empty()) return usage_error(std::move(error));
+  if (c.kind != CommandLine::run) return c;
   if (operands.empty()) return usage_error("missing START and END scenes");
   if (operands.size() == 1) return usage_error("missing END scene after " + quoted(operands[0]));
   if (operands.size() > 2) return usage_error("extra operand " + quoted(operands[2]));
+  if (operands[0].empty()) return usage_error("the start scene's name is empty");
+  if (operands[1].empty()) return usage_error("the end scene's name is empty");
+  if (c.has_output && c.output.empty()) return usage_error("the output's name is empty");
   c.scenes[0] = operands[0];
   c.scenes[1] = operands[1];
   return c;

@@ -26,7 +26,7 @@ std::string joined(const std::vector<std::string>& args) {
 bool exists_none(const char*) { return false; }
 bool exists_all(const char*) { return true; }
 
-TEST(CommandLine, EnteredByAFirstArgumentThatBeginsWithAMinusAndNamesNoFile) {
+TEST(CommandLine, EnteredByTwoNamesOrAFirstArgumentThatBeginsWithAMinusAndNamesNoFile) {
   static const struct {
     std::vector<std::string> args;
     bool (*exists)(const char*);
@@ -39,6 +39,19 @@ TEST(CommandLine, EnteredByAFirstArgumentThatBeginsWithAMinusAndNamesNoFile) {
       {{"-x"}, exists_all, false},
       {{"list.txt"}, exists_none, false},
       {{"list.txt", "--help"}, exists_none, false},
+      // two names are the command-line form, wherever the options stand
+      {{"a.pov", "b.pov"}, exists_all, true},
+      {{"a.pov", "b.pov", "-o", "x.pov"}, exists_all, true},
+      {{"a.pov", "--output", "x.pov", "b.pov"}, exists_all, true},
+      {{"a.pov", "--bogus", "b.pov"}, exists_all, true},
+      {{"a.pov", "b.pov", "c.pov"}, exists_all, true},
+      {{"--", "a.pov", "b.pov"}, exists_all, true},
+      // one name, whatever else: a list file
+      {{"list.txt", "-o", "x.pov"}, exists_all, false},
+      {{"list.txt", "--output", "x.pov"}, exists_all, false},
+      {{"list.txt", "-qo", "x.pov"}, exists_all, false},
+      {{"list.txt", "--at", "0,1"}, exists_all, false},
+      {{"-list.txt", "--output", "x.pov"}, exists_all, false},  // a file named -list.txt
       {{""}, exists_none, false},
       {{}, exists_none, false},
   };
@@ -66,7 +79,6 @@ TEST(CommandLine, GoodCommandLines) {
       {{"-oo.pov", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", "o.pov"},
       {{"-qo", "o.pov", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", "o.pov", true},
       {{"-o", "-x.pov", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", "-x.pov"},
-      {{"--output=", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", ""},
       {{"-o", "first.pov", "-o", "o.pov", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", "o.pov"},
       {{"-q", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, true},
       {{"--quiet", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, true},
@@ -124,6 +136,11 @@ TEST(CommandLine, UsageErrors) {
       {{"--at"}, "option '--at' requires an argument"},
       {{"--quiet=yes", "a.pov", "b.pov"}, "option '--quiet' doesn't allow an argument"},
       {{"--he=x"}, "option '--help' doesn't allow an argument"},
+      {{"--=x"}, "unrecognized option '--=x'"},
+      {{"--output=", "a.pov", "b.pov"}, "the output's name is empty"},
+      {{"-o", "", "a.pov", "b.pov"}, "the output's name is empty"},
+      {{"", "b.pov"}, "the start scene's name is empty"},
+      {{"a.pov", ""}, "the end scene's name is empty"},
       // a usage error before --help wins
       {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
       {{"--ease=fast", "--help"},
@@ -161,6 +178,9 @@ TEST(CommandLine, AtEaseAndClockValues) {
       {"--c=Shot_2", 0, 1, Ease::linear, "Shot_2", false},
       {"--clock=scenetween_clock", 0, 1, Ease::linear, "scenetween_clock", false},
   };
+  const std::string longest(identifier_max, 'T');
+  CommandLine named = parse_command_line(with_program({"--clock=" + longest, "a.pov", "b.pov"}));
+  EXPECT_EQ(named.timing.clock, longest) << named.error;
   for (const auto& row : good) {
     CommandLine c = parse_command_line(with_program({row.option, "a.pov", "b.pov"}));
     ASSERT_EQ(c.kind, CommandLine::run) << row.option << ": " << c.error;
@@ -172,31 +192,38 @@ TEST(CommandLine, AtEaseAndClockValues) {
   }
 
   const std::string two = ": give two decimals, T0,T1";
+  const std::string not_decimal = " is not a decimal (digits with at most one point)";
   const std::string order = ": T0 must be less than T1";
   const std::string shapes = ": give linear, in, out or in-out";
   const std::string own = ": one of POV-Ray's own words";
   const std::string not_name = ": not a POV-Ray identifier";
   static const struct {
-    const char* option;
+    std::string option;
     std::string error;
   } bad[] = {
       {"--at=0.5", "invalid argument '0.5' for '--at'" + two},
-      {"--at=0.5,", "invalid argument '0.5,' for '--at'" + two},
-      {"--at=,1", "invalid argument ',1' for '--at'" + two},
       {"--at=", "invalid argument '' for '--at'" + two},
-      {"--at=a,b", "invalid argument 'a,b' for '--at'" + two},
       {"--at=0,1,2", "invalid argument '0,1,2' for '--at'" + two},
-      {"--at=1e-1,1", "invalid argument '1e-1,1' for '--at'" + two},
-      {"--at=0x1,2", "invalid argument '0x1,2' for '--at'" + two},
-      {"--at=nan,1", "invalid argument 'nan,1' for '--at'" + two},
-      {"--at=inf,1", "invalid argument 'inf,1' for '--at'" + two},
-      {"--at= 0,1", "invalid argument ' 0,1' for '--at'" + two},
-      {"--at=1..2,3", "invalid argument '1..2,3' for '--at'" + two},
-      {"--at=-,1", "invalid argument '-,1' for '--at'" + two},
-      {"--at=.,1", "invalid argument '.,1' for '--at'" + two},
-      {"--at=0,1e40", "invalid argument '0,1e40' for '--at'" + two},
+      {"--at=0.5,", "invalid argument '0.5,' for '--at': ''" + not_decimal},
+      {"--at=,1", "invalid argument ',1' for '--at': ''" + not_decimal},
+      {"--at=a,b", "invalid argument 'a,b' for '--at': 'a'" + not_decimal},
+      {"--at=1e-1,1", "invalid argument '1e-1,1' for '--at': '1e-1'" + not_decimal},
+      {"--at=0,1e-50", "invalid argument '0,1e-50' for '--at': '1e-50'" + not_decimal},
+      {"--at=0x1,2", "invalid argument '0x1,2' for '--at': '0x1'" + not_decimal},
+      {"--at=nan,1", "invalid argument 'nan,1' for '--at': 'nan'" + not_decimal},
+      {"--at=inf,1", "invalid argument 'inf,1' for '--at': 'inf'" + not_decimal},
+      {"--at= 0,1", "invalid argument ' 0,1' for '--at': ' 0'" + not_decimal},
+      {"--at=1..2,3", "invalid argument '1..2,3' for '--at': '1..2'" + not_decimal},
+      {"--at=-,1", "invalid argument '-,1' for '--at': '-'" + not_decimal},
+      {"--at=.,1", "invalid argument '.,1' for '--at': '.'" + not_decimal},
+      {"--at=0,1e40", "invalid argument '0,1e40' for '--at': '1e40'" + not_decimal},
       {"--at=0,1000000000000000000000000000000000000000", "invalid argument "
-       "'0,1000000000000000000000000000000000000000' for '--at'" + two},
+       "'0,1000000000000000000000000000000000000000' for '--at': "
+       "'1000000000000000000000000000000000000000' is beyond the range of POV-Ray's clock"},
+      {"--at=0,0.00000000000000000000000000000000000000000000000001", "invalid argument "
+       "'0,0.00000000000000000000000000000000000000000000000001' for '--at': "
+       "'0.00000000000000000000000000000000000000000000000001' is below the precision of "
+       "POV-Ray's clock"},
       {"--at=1,0", "invalid argument '1,0' for '--at'" + order},
       {"--at=0.5,0.5", "invalid argument '0.5,0.5' for '--at'" + order},
       // one value in single precision
@@ -217,6 +244,9 @@ TEST(CommandLine, AtEaseAndClockValues) {
       {"--clock=a-b", "invalid argument 'a-b' for '--clock'" + not_name},
       {"--clock=T ", "invalid argument 'T ' for '--clock'" + not_name},
       {"--clock=\xC3\xA9", "invalid argument '\xC3\xA9' for '--clock'" + not_name},
+      {"--clock=AAAAAAAAAAAAAAAA" + std::string(240, 'A'),
+       "invalid argument 'AAAAAAAAAAAAAAAA...' for '--clock': longer than the 255 characters of "
+       "a POV-Ray identifier"},
   };
   for (const auto& row : bad) {
     CommandLine c = parse_command_line(with_program({row.option, "a.pov", "b.pov"}));

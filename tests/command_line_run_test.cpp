@@ -60,6 +60,9 @@ TEST_F(CommandLineRunTest, StatusConsoleAndNotes) {
       {{"-o", "o.pov", "a.pov", "b.pov"}, 0, opened + wrote, one_number, merged},
       {{"-q", "a.pov", "-o", "o.pov", "b.pov"}, 0, "", one_number, merged},
       {{"--out=o.pov", "a.pov", "b.pov"}, 0, opened + wrote, one_number, merged},
+      // two names are this form, with no option or with options after them
+      {{"a.pov", "b.pov", "-o", "o.pov"}, 0, opened + wrote, one_number, merged},
+      {{"a.pov", "b.pov"}, 0, opened + "2.000000 -> 3.000000 ..\nDone..\n", one_number, nullptr},
       {{"-qoo.pov", "a.pov", "b.pov"}, 0, "", one_number, merged},
       {{"-o", "o.pov", "--", "-a.pov", "b.pov"}, 0,
        "opening -a.pov..Ok..\nopening b.pov..Ok..\n" + wrote,
@@ -102,6 +105,10 @@ TEST_F(CommandLineRunTest, StatusConsoleAndNotes) {
       {{"-qx", "a.pov", "b.pov"}, 2, "", "scenetween: invalid option -- 'x'" + try_help, nullptr},
       {{"-o"}, 2, "", "scenetween: option requires an argument -- 'o'" + try_help, nullptr},
       {{"a.pov", "--output"}, 1, "", "", nullptr},  // the list file a.pov: not this form
+      {{"-o", "", "a.pov", "b.pov"}, 2, "", "scenetween: the output's name is empty" + try_help,
+       nullptr},
+      {{"--=x", "a.pov", "b.pov"}, 2, "", "scenetween: unrecognized option '--=x'" + try_help,
+       nullptr},
       {{"--quiet=1", "a.pov", "b.pov"}, 2, "",
        "scenetween: option '--quiet' doesn't allow an argument" + try_help, nullptr},
       {{"--at=1,0", "-o", "o.pov", "a.pov", "b.pov"}, 2, "",
@@ -131,7 +138,7 @@ TEST_F(CommandLineRunTest, StatusConsoleAndNotes) {
     Outcome r = testing::run_tool(row.args, dir.path(), "b.pov\no.pov\n");
     std::string name = first + " " + arg(1) + " " + arg(2) + " " + arg(3);
     EXPECT_EQ(r.status, row.status) << name;
-    if (first == "a.pov") continue;  // the list-file form: only its status
+    if (first == "a.pov" && arg(1) == "--output") continue;  // the list-file form: its status
     if (arg(3) == "x.pov") {
       // The count mismatch: its report and note, and the start switched whole.
       EXPECT_NE(r.output.find("Different number of tokens"), std::string::npos) << r.output;
