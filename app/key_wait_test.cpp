@@ -187,8 +187,9 @@ void expect_key_ends_wait(const testing::TempDir& dir, const char* name,
   // Nothing of the key was echoed or left over. The Windows console
   // writes CR LF, which the terminal's output processing makes CR CR LF.
   read_until(master, seen, "\x01", 100);
+  // Standard error, on the terminal too, says that it waits.
   EXPECT_EQ(without_cursor_modes(seen.substr(seen.find("Done.."))),
-            testing::tool_lines("Done..\r\n"))
+            testing::tool_lines("Done..\r\nscenetween: press a key to close\r\n"))
       << name;
   close(master);
 }

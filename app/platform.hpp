@@ -89,7 +89,10 @@ long read_stdin(char* buf, std::size_t n);
 // standard output is that console (a terminal or a console window) and,
 // on POSIX, the tool is in the terminal's foreground. Returns at once
 // otherwise: output to a file or a pipe, a background job, no console.
+// While it waits, standard error says so (key_wait_note), so that the run
+// does not look hung.
 void wait_for_key();
+constexpr char key_wait_note[] = "scenetween: press a key to close\n";
 
 // The number of CPUs the process may run on (its affinity mask, which
 // taskset or a container's cpuset narrows), at least 1.

@@ -318,6 +318,9 @@ void wait_for_key() {
   {
     WaitSignals handlers;
     if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+      // Said once raw mode is on, so that a key pressed on seeing it is
+      // not echoed.
+      (void)!write(STDERR_FILENO, key_wait_note, sizeof key_wait_note - 1);
       unsigned char c;
       if (read_byte(fd, c, -1)) consume_rest_of_key(fd, c);
     }

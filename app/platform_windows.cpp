@@ -236,6 +236,8 @@ void wait_for_key() {
   bool handler = ctrl_key && SetConsoleCtrlHandler(on_console_control, TRUE);
   // No line input, no echo and no processed input: Ctrl+C is a key.
   if (SetConsoleMode(in, 0)) {
+    std::fputs(key_wait_note, stderr);
+    std::fflush(stderr);
     HANDLE events[2] = {in, ctrl_key};
     for (;;) {
       // Input, or Ctrl+C taken by the handler (which ends the wait).

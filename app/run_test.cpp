@@ -83,8 +83,9 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, ListFile) {
   dir.write("list.txt", "a.pov\tb.pov\r\n  o.pov and more\n");
-  // A second argument changes nothing.
-  Outcome r = run({"list.txt", "ignored"});
+  // An option after the list file changes nothing (two names would be
+  // the command-line form).
+  Outcome r = run({"list.txt", "-q"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output,
             "opening list.txt..\nOk..\n"
@@ -333,13 +334,15 @@ TEST_F(RunTest, PipeReadAsItsLinesCome) {
     std::filesystem::remove(dir.file(row.pipe));
     std::filesystem::remove(dir.file("o.pov"));
     if (mkfifo(dir.file(row.pipe).c_str(), 0600) != 0) GTEST_SKIP() << "no named pipe here";
-    // The log is watched until the report (or the end) shows, then the
-    // writer lets the pipe close.
+    // The log (there before the tool starts) is watched until the report
+    // (or the end) shows, then the writer lets the pipe close. While the
+    // writer holds the pipe open the tool can go no further, so what the
+    // log shows then is all it shows before the pipe closes.
     Outcome r = run_in_shell(
         std::string("{ printf '") + row.text + "'; exec sleep 30; } > " + row.pipe +
-            " 2> /dev/null & w=$!; timeout 30 \"$@\" > run.log & t=$!; i=0; "
+            " 2> /dev/null & w=$!; : > run.log; timeout 30 \"$@\" >> run.log & t=$!; i=0; "
             "while [ $i -lt 400 ] && ! grep -q 'has 2 tokens\\.\\.$\\|^Done' run.log; do "
-            "sleep 0.05; i=$((i + 1)); done; sleep 0.3; cp run.log seen.log; kill $w; "
+            "sleep 0.05; i=$((i + 1)); done; cp run.log seen.log; kill $w; "
             "wait $t; echo \"status $?\"",
         {"list.txt"});
     EXPECT_EQ(r.output, "status 1\n") << row.pipe;
