@@ -42,6 +42,10 @@ std::string render(const TempDir& dir, const std::string& scene, const char* clo
        "-P", "+K" + std::string(clock), "+WT1"},
       dir.path());
   if (r.status != 0) return r.output + r.errors + "povray failed";
+  // A declaration put before the scene's #version (by the tool, or by a
+  // recipe's shot scene) changes how the scene is read.
+  if ((r.output + r.errors).find("preceding the first #version") != std::string::npos)
+    return r.output + r.errors + "a declaration precedes #version";
   return "";
 }
 
@@ -343,8 +347,9 @@ TEST_F(ClockRenderTest, AtAndEachEase) {
   // the ends exactly, not nearly. (POV-Ray's = and != allow 1e-10.)
   ASSERT_EQ(morph({"--at=0.1,0.7"}, "inexact.pov"), 0);
   for (const auto& [clock, local] : {std::pair{"0.1", "0"}, std::pair{"0.7", "1"}}) {
-    dir.write("exact.pov", std::string("#include \"inexact.pov\"\n#if ((scenetween_clock - ") +
-                               local + ") * 1e30 != 0) #error \"not reached\" #end\n");
+    dir.write("exact.pov",
+              std::string("#version 3.7;\n#include \"inexact.pov\"\n#if ((scenetween_clock - ") +
+                  local + ") * 1e30 != 0) #error \"not reached\" #end\n");
     EXPECT_EQ(render(dir, "exact.pov", clock, "exact.ppm"), "")
         << "clock " << clock << "\n" << dir.read("inexact.pov");
   }
@@ -353,7 +358,7 @@ TEST_F(ClockRenderTest, AtAndEachEase) {
 TEST_F(ClockRenderTest, ClockOfTheScenesOwn) {
   ASSERT_EQ(morph({}, "plain.pov"), 0);
   ASSERT_EQ(morph({"--clock=T"}, "named.pov"), 0);
-  dir.write("shot.pov", "#declare T = clock;\n#include \"named.pov\"\n");
+  dir.write("shot.pov", "#version 3.7;\n#declare T = clock;\n#include \"named.pov\"\n");
   for (const char* clock : {"0", "0.25", "0.5", "0.75", "1"})
     EXPECT_TRUE(same("shot.pov", clock, "plain.pov", clock)) << "clock " << clock;
 }
@@ -366,7 +371,8 @@ TEST_F(ClockRenderTest, ThreePoses) {
   ASSERT_EQ(morph({}, "plain_ab.pov", "a.pov", "b.pov"), 0);
   ASSERT_EQ(morph({}, "plain_bc.pov", "b.pov", "c.pov"), 0);
   dir.write("shot.pov",
-            "#if (clock < 0.5)\n#include \"ab.pov\"\n#else\n#include \"bc.pov\"\n#end\n");
+            "#version 3.7;\n#if (clock < 0.5)\n#include \"ab.pov\"\n#else\n#include "
+            "\"bc.pov\"\n#end\n");
   EXPECT_TRUE(same("shot.pov", "0", "a.pov", "0")) << "clock 0";
   EXPECT_TRUE(same("shot.pov", "0.25", "plain_ab.pov", "0.5")) << "clock 0.25";
   EXPECT_TRUE(same("shot.pov", "0.5", "b.pov", "0")) << "clock 0.5";
