@@ -20,8 +20,7 @@ TEST(OptionRunTest, HelpAndVersionPrintAndEndWithStatusZero) {
   TempDir dir;
   Outcome help = testing::run_tool({"--help"}, dir.path(), "", Stdin::closed);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: scenetween [OPTIONS] -o OUTPUT START END\n"
-                              "  or:  scenetween [OPTIONS] START END\n"
+  EXPECT_EQ(help.output.rfind("Usage: scenetween [OPTIONS] START END\n"
                               "  or:  scenetween [LISTFILE]\n",
                               0),
             0u)

@@ -156,7 +156,7 @@ else()
   if(NOT GZIP)
     message(FATAL_ERROR "gzip is needed for the man page and the changelog")
   endif()
-  packaging_step(man ${PROJECT_SOURCE_DIR}/scenetween.1 ${staged}/scenetween.1
+  packaging_step(man ${PROJECT_SOURCE_DIR}/doc/scenetween.1 ${staged}/scenetween.1
     -DVERSION=${PROJECT_VERSION} -DDATE=${SCENETWEEN_RELEASE_DATE})
   packaging_step(copyright ${PROJECT_SOURCE_DIR}/LICENSE ${staged}/copyright
     "-DCONTACT=${SCENETWEEN_MAINTAINER}")
