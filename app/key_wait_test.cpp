@@ -98,8 +98,10 @@ bool echo_off_within(int master, int ms) {
   });
 }
 
-// text without the cursor show and hide sequences (ESC [ ? digits h or l)
-// that Wine's console writes to its terminal around a program.
+// text as it reads on the screen, without the cursor show and hide
+// sequences (ESC [ ? digits h or l) that Wine's console writes to its
+// terminal around a program, and with its way of drawing a blank (erase
+// to the line's end, ESC [ K, then one step right, ESC [ 1 C) as a blank.
 std::string without_cursor_modes(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -109,6 +111,11 @@ std::string without_cursor_modes(const std::string& text) {
         i = end;
         continue;
       }
+    }
+    if (text.compare(i, 7, "\x1b[K\x1b[1C") == 0) {
+      out += ' ';
+      i += 6;
+      continue;
     }
     out += text[i];
   }

@@ -267,8 +267,8 @@ TEST_F(CommandLineRunTest, TheClockOptionsChangeOnlyTheClock) {
     Outcome eased = testing::run_tool({"--at=0.25,0.75", "--ease=in-out", "-o", "eased.pov",
                                        p.start, p.end},
                                       dir.path());
-    ASSERT_EQ(named.status, 0) << p.name;
-    ASSERT_EQ(eased.status, 0) << p.name;
+    ASSERT_EQ(named.status, 0) << p.name << "\n" << named.errors;
+    ASSERT_EQ(eased.status, 0) << p.name << "\n" << eased.errors;
     const std::string base = dir.read("plain.pov");
     auto follow = [&base](const std::string& name) {
       return replaced(replaced(base, ")*clock) ", ")*" + name + ") "), "#if (clock ",
