@@ -177,6 +177,38 @@ TEST(Align, InsertionSlidesUp) {
   EXPECT_EQ(steps(c, d), "= = +1 = = =");
 }
 
+// The slide goes over at most bounds.slide held pairs: a copied block of
+// 16 lines slides up whole, its original paired with itself; one of 17
+// lines is longer than the pairs held, and pairs by place.
+TEST(Align, SlideUpToItsBound) {
+  auto matches = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += " =";
+    return s;
+  };
+  const struct {
+    int lines;
+    std::string steps;
+  } rows[] = {
+      {16, "= +16" + matches(16 + 3)},
+      // o 1 pairs with o 101, the rest of the copy is added after it
+      {17, "= = +17" + matches(16 + 3)},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> original = {"p\n"}, copied = {"p\n"};
+    for (int i = 1; i <= row.lines; ++i) copied.push_back("o " + std::to_string(100 + i) + "\n");
+    for (int i = 1; i <= row.lines; ++i) {
+      original.push_back("o " + std::to_string(i) + "\n");
+      copied.push_back("o " + std::to_string(i) + "\n");
+    }
+    for (const char* l : {"r\n", "s\n", "t\n"}) {
+      original.push_back(l);
+      copied.push_back(l);
+    }
+    EXPECT_EQ(steps(original, copied), row.steps) << row.lines;
+  }
+}
+
 // Lines that only look alike, like the points of a list, pair where no
 // path through equal lines costs less: two points joined or one split
 // leave the points after them paired with themselves, not each with its
@@ -500,6 +532,34 @@ TEST(Align, MorphPastTheBounds) {
   EXPECT_EQ(r.notes, "scenetween: a.pov:1: b.pov:1: no alignment within 256 lines added or "
                      "removed and a window of 8192 lines: the next 256 of each are paired in "
                      "order\n");
+}
+
+// A stretch where no directive may stand switches whole while it is no
+// longer than the window: here the five lines of an array's declaration,
+// switched with a window of five lines and kept with one of four.
+TEST(Align, StretchAsLongAsTheWindowSwitches) {
+  const std::string a = "x 1\n#declare A = array[3] {\n Red,\n Blue,\n Green\n}\nsphere{0,1}\n";
+  const std::string b = "x 1 2\n#declare A = array[3] {\n Red,\n Gray,\n Green\n}\nsphere{0,1}\n";
+  const std::string start = "#declare A = array[3] {\n Red,\n Blue,\n Green\n}\n";
+  const std::string first = removed_if + "x 1\n#else\nx 1 2\n#end\n";
+  const std::string unaligned = ": no alignment within 256 lines added or removed and a window of ";
+  AlignBounds bounds;
+  bounds.window_lines = 5;
+  Result r = morph(a, b, bounds);
+  EXPECT_EQ(r.output, first + removed_if + start + "#else\n#declare A = array[3] {\n Red,\n "
+                      "Gray,\n Green\n}\n#end\nsphere{0,1}\n");
+  EXPECT_EQ(r.notes, "scenetween: a.pov:1: b.pov:1" + unaligned +
+                         "5 lines: the next 256 of each are paired in order\n"
+                         "scenetween: a.pov:2-6: b.pov:2-6: 1 line replaced; no directive can "
+                         "stand there, so the stretch around it switches whole at clock 0.5\n");
+  bounds.window_lines = 4;
+  r = morph(a, b, bounds);
+  EXPECT_EQ(r.output, first + start + "sphere{0,1}\n");
+  EXPECT_EQ(r.notes, "scenetween: a.pov:1: b.pov:1" + unaligned +
+                         "4 lines: the next 256 of each are paired in order\n"
+                         "scenetween: a.pov:4: b.pov:4: 1 line replaced; no directive can stand "
+                         "there, and no stretch around it within the window: the start scene's "
+                         "lines stand\n");
 }
 
 // Scenes of many batches for the workers, all in the aligned rest, with
