@@ -672,6 +672,23 @@ TEST(Morph, GrownSwitches) {
        "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; no switch can stand around it "
        "within the 40 bytes held, so the start scene's line is kept\n",
        40},
+      // the bound counts the end's versions too: 39 bytes of the start and
+      // 34 of the end's line are held at 70 bytes, not at 60
+      {"#declare C = array[2] {\n  Red,\n  Red\n}\nx 1\n",
+       "#declare C = array[2] {\n  Red,\n  BlueBlueBlueBlueBlueBlueBlueBlue\n}\nx 2\n",
+       "#declare C = array[2] {\n  Red,\nRed\n}\nx" + glide(1, 2) + "\n",
+       "scenetween: a.pov:3: b.pov:3: Red and BlueBlueBlueBlueBlueBlueBlueBlue are not numbers; no "
+       "switch can stand around it within the 60 bytes held, so the start scene's line is kept\n",
+       60},
+      {"#declare C = array[2] {\n  Red,\n  Red\n}\nx 1\n",
+       "#declare C = array[2] {\n  Red,\n  BlueBlueBlueBlueBlueBlueBlueBlue\n}\nx 2\n",
+       "#if (clock < 0.5)\n#declare C = array[2] {\n  Red,\nRed\n}\n#else\n"
+       "#declare C = array[2] {\n  Red,\nBlueBlueBlueBlueBlueBlueBlueBlue\n}\n#end\nx" +
+           glide(1, 2) + "\n",
+       "scenetween: a.pov:3: b.pov:3: Red and BlueBlueBlueBlueBlueBlueBlueBlue are not numbers; the "
+       "switch grows to the lines around it\nscenetween: a.pov:1-4: b.pov:1-4: these lines switch "
+       "at clock 0.5 as one: no switch can stand inside them\n",
+       70},
       // counts that differ past the bound: the rest begins at the pair
       {"Ball(\n  <0, 0, 0>,\n  <1, 1, 1>,\n  Red\n)\nx 1\n",
        "Ball(\n  <0, 0, 0>,\n  <1, 1, 1>,\n  Red, 2\n)\nx 2\n",
