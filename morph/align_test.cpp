@@ -322,6 +322,12 @@ Result morph(const std::string& a, const std::string& b, const AlignBounds& boun
   };
   same(morph_with(3, a, b, bounds), "with workers");
   same(morph_with(0, a, b, bounds, 1 << 18, 1 << 20, 0), "as long lines");
+  // Another clock's name: every expression and switch follows it.
+  for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+    RunSetup s{true, 1 << 18, 1 << 20, stored, bounds, true, ClockText("T", "")};
+    EXPECT_EQ(run_texts(3, a, b, s).output, with_clock(r.output, "T"))
+        << a << "---\n" << b << "clock T, stored up to " << stored;
+  }
   for (std::size_t buffer : {3, 8, 64})
     for (std::size_t chunk : {1, 5}) {
       same(morph_with(0, a, b, bounds, buffer, chunk), "small buffers");

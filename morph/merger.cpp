@@ -187,9 +187,9 @@ void take_result(MorphTally& tally, const PairResult& r, const std::size_t (&lin
 // A pair of the rest of both scenes (after resume_quietly) whose token
 // counts differ after all: written whole, as a switch where one may stand.
 void put_unmerged(Writer* out, std::string_view line1, std::string_view line2,
-                  const Blocks& before, MorphTally& tally) {
+                  const Blocks& before, const ClockText& clock, MorphTally& tally) {
   bool allowed = switch_allowed(before, line1, line2);
-  if (out) put_whole_lines(*out, line1, line2, allowed);
+  if (out) put_whole_lines(*out, line1, line2, allowed, clock);
   ++(allowed ? tally.switched : tally.kept);
 }
 
@@ -740,7 +740,7 @@ void Merger::work() {
           b.notes.emplace_back(b.console_text.size(), std::move(note));
         }
         if (r.end == PairEnd::counts_differ && quiet) {
-          put_unmerged(out_ ? &out : nullptr, b.first(i), b.second(i), before, b.tally);
+          put_unmerged(out_ ? &out : nullptr, b.first(i), b.second(i), before, clock_, b.tally);
           continue;
         }
         if (r.end == PairEnd::counts_differ) {
@@ -777,7 +777,7 @@ void Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, pair_console(),
                               stored_line_max_, place.before, clock_, tail_context(place.before));
     if (r.end == PairEnd::counts_differ) {
-      put_unmerged(out_, line1, line2, place.before, tally_);
+      put_unmerged(out_, line1, line2, place.before, clock_, tally_);
     } else {
       std::string note;
       take_result(tally_, r, {place.line1, place.line2}, notes_, out_ != nullptr, note);

@@ -57,6 +57,15 @@ void expect_both_ways(const std::string& a, const std::string& b, const std::str
     EXPECT_EQ(r.output, output) << a << "---\n" << b << "stored up to " << stored;
     EXPECT_EQ(r.console, console) << a << "---\n" << b << "stored up to " << stored;
     EXPECT_EQ(morph(a, b, false, 1 << 18, 1 << 20, stored).console, console) << a;
+    // Another clock's name: every expression and switch follows it.
+    for (unsigned workers : {0u, 3u}) {
+      RunSetup s;
+      s.stored_line_max = stored;
+      s.clock = ClockText("T", "");
+      MorphRun named = run_texts(workers, a, b, s);
+      EXPECT_EQ(named.output, with_clock(output, "T")) << a << "---\n" << b << "clock T";
+      EXPECT_EQ(named.console, console) << a << "---\n" << b << "clock T";
+    }
   }
 }
 
@@ -723,6 +732,10 @@ TEST(Morph, GrownSwitches) {
           }
           if (console.empty()) console = r.console;
           EXPECT_EQ(r.console, console) << c.a;
+          s.clock = ClockText("T", "");
+          EXPECT_EQ(run_texts(workers, c.a, c.b, s).output, with_clock(c.output, "T"))
+              << c.a << "---\n" << c.b << workers << " workers, clock T";
+          s.clock = {};
           s.output_on = false;
           EXPECT_EQ(run_texts(workers, c.a, c.b, s).console, console) << c.a << " output off";
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "morph/morph.hpp"
 
@@ -10,7 +11,7 @@ namespace scenetween {
 
 // How a test runs the morph: the output on or off, the input buffers and
 // read chunks, the longest line whose tokens are stored, the aligner's
-// bounds, and whether notes are taken.
+// bounds, whether notes are taken, and the clock the output follows.
 struct RunSetup {
   bool output_on = true;
   std::size_t buffer = 1 << 18;
@@ -18,7 +19,21 @@ struct RunSetup {
   std::size_t stored_line_max = default_stored_line_max;
   AlignBounds bounds = {};
   bool notes = false;
+  ClockText clock = {};
 };
+
+// text as it reads where the morph follows name instead of POV-Ray's
+// clock: its expressions and switches.
+inline std::string with_clock(std::string text, const std::string& name) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{")*clock) ", ")*" + name + ") "},
+        {"#if (clock < 0.5)\n", "#if (" + name + " < 0.5)\n"},
+        {"#if (clock >= 0.5)\n", "#if (" + name + " >= 0.5)\n"}})
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return text;
+}
 
 // What a run wrote: the output, the console, the notes (with names a.pov
 // and b.pov) and the tally.
@@ -37,7 +52,7 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
-                      s.stored_line_max, workers, s.bounds);
+                      s.stored_line_max, workers, s.bounds, s.clock);
   out.flush();
   console.flush();
   err.flush();
