@@ -306,6 +306,13 @@ TEST(Morph, Switches) {
   } cases[] = {
       {"texture { T_Wood1 } rotate 30\n", "texture { T_Wood10 } rotate 40\n",
        sw + "texture{T_Wood1}rotate 30\n#else\ntexture{T_Wood10}rotate 40\n#end\n", cant},
+      // the brace of the block around a value left open ends the value: the
+      // next line is free, and switches alone
+      {"union {\n  sphere { 0, 1 }\n  #declare R = 1 }\nbox { 0, 1 pigment { Red } }\n",
+       "union {\n  sphere { 0, 1 }\n  #declare R = 1 }\nbox { 0, 1 pigment { Blue } }\n",
+       "union {\n  sphere { 0, 1 }\n  #declare R = 1 }\n" + sw +
+           "box{0,1 pigment{Red}}\n#else\nbox{0,1 pigment{Blue}}\n#end\n",
+       cant},
       {"rotate 30*x\n", "rotate 40*y\n",
        sw + "rotate (30.000000+(40.000000-30.000000)*clock) *x\n#else\n"
             "rotate (30.000000+(40.000000-30.000000)*clock) *y\n#end\n",
