@@ -80,8 +80,16 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
     ASSERT_TRUE(ends_with(whole.output, "Done..\n")) << row.name;
     const std::string merged = dir.read("o.pov");
     int started = 0, ended_whole = 0, out_of_memory_runs = 0;
-    for (int mib = 4; mib <= 100; ++mib) {
-      std::string limit = std::to_string(mib * 1024);
+    // Fine steps where the run starts out of memory: just past what the
+    // loader needs, the C++ library may have had no room for the reserve
+    // it throws out of memory from, and a throw, or an object made before
+    // main that allocates, would end the process by a signal. Which limits
+    // hit that depends on the build (code layout moves it), so every one.
+    std::vector<int> limits;
+    for (int kib = 4096; kib < 8192; kib += 8) limits.push_back(kib);
+    for (int mib = 8; mib <= 100; ++mib) limits.push_back(mib * 1024);
+    for (int kib : limits) {
+      std::string limit = std::to_string(kib);
       std::filesystem::remove(dir.file("o.pov"));
       Outcome r = run_limited(dir, row.feed, limit);
       // Too little to load the program: the loader gives up (status 127).
