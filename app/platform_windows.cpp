@@ -279,6 +279,12 @@ unsigned usable_cpus() {
 // Windows sets no limit of this kind on a process.
 void fit_memory_pools() {}
 
+// A thread's stack is address space reserved (the executable's default),
+// committed only as it is used: nothing to fit.
+void fit_thread_stacks() {}
+
+bool thread_fits(std::size_t) { return true; }
+
 unsigned workers_that_fit(unsigned workers) { return workers; }
 
 }  // namespace scenetween::platform

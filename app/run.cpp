@@ -73,7 +73,8 @@ int with_console(std::FILE* file, Body body) {
     Writer console(file);
     bool watched = file == stdout && platform::stdout_is_terminal();
     console.set_line_flush(watched);
-    if (!watched) console.write_in_background();
+    if (!watched && platform::thread_fits(Writer::background_bytes()))
+      console.write_in_background();
     int status;
     try {
       bool interleave = (watched && platform::stderr_is_terminal()) ||
@@ -160,6 +161,7 @@ int run(int argc, char** argv) {
   // A console that cannot be written loses its text; the run goes on.
   platform::survive_broken_console();
   platform::fit_memory_pools();
+  platform::fit_thread_stacks();
   if (!room_to_start()) {
     std::fputs(out_of_memory, stdout);
     std::fputs(out_of_memory_note, stderr);

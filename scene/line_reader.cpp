@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -351,12 +352,19 @@ SceneInput::~SceneInput() {
   background_.reset();  // the thread first: it uses the converter
 }
 
+std::size_t SceneInput::read_ahead_bytes() const {
+  // An index holds four bytes for every 64 of its buffer, and a few marks.
+  return Background::ahead * (buf_.size() + buf_.size() / 16);
+}
+
 void SceneInput::read_in_background() {
   if (background_ || ended()) return;
+  // The buffers first, then the thread. Without memory for them or a
+  // thread to be had, the reads stay in the caller's thread.
   try {
     background_ = std::make_unique<Background>(*converter_, buf_.size());
   } catch (const std::system_error&) {
-    // No thread to be had: the reads stay in the caller's thread.
+  } catch (const std::bad_alloc&) {
   }
 }
 

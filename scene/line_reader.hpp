@@ -76,6 +76,9 @@ class SceneInput {
   // the destructor stops it without reading the rest. For a file, not for
   // a pipe or a terminal, whose reads can wait for ever.
   void read_in_background();
+  // What read_in_background() takes besides its thread's stack: the
+  // buffers read ahead, with their indexes.
+  std::size_t read_ahead_bytes() const;
 
   bool eof() const { return eof_; }
   bool error() const { return error_; }
