@@ -55,6 +55,8 @@ bool is_directory(std::FILE* f);
 // True when the open file f is a regular file: not a pipe, a device or a
 // terminal, whose reads can wait for ever.
 bool is_regular_file(std::FILE* f);
+// True when the open file f is a terminal or a console, where a person types.
+bool is_terminal(std::FILE* f);
 // True when path names the same file as the open file f, through any link.
 bool same_file(const char* path, std::FILE* f);
 // True when f is a regular file and path names it (standard output

@@ -272,6 +272,8 @@ long read_some(std::FILE* f, char* buf, std::size_t n) {
 
 std::size_t name_max() { return PATH_MAX; }
 
+bool is_terminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
+
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }

@@ -197,6 +197,8 @@ long read_some(std::FILE* f, char* buf, std::size_t n) {
 
 std::size_t name_max() { return 3 * 32767; }
 
+bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+
 bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }

@@ -130,6 +130,7 @@ struct SceneInput::Chunk {
   bool eof = false;
   bool error = false;
   bool had_mark = false;
+  bool cut = false;  // of the end: a 0x1A ended the input, with bytes after it
 };
 
 // The source as text mode reads it, a buffer at a time. Whichever thread
@@ -153,6 +154,7 @@ class SceneInput::Converter {
   BlockState blocks_;  // after the bytes converted so far
   bool held_cr_ = false;  // a carriage return at a chunk's end, its partner unseen
   bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
+  bool cut_ = false;      // and bytes came after it
   // The first bytes, while they could still be a byte-order mark.
   bool mark_checked_ = false;
   bool had_mark_ = false;
@@ -227,6 +229,7 @@ SceneInput::Chunk SceneInput::Converter::convert(char* buf, std::size_t size) {
   c.had_mark = had_mark_;
   if (stopped_) {
     c.eof = true;
+    c.cut = cut_;
     return c;
   }
   std::size_t start = 0;
@@ -248,7 +251,13 @@ SceneInput::Chunk SceneInput::Converter::convert(char* buf, std::size_t size) {
     return c;
   }
   if (auto* z = static_cast<char*>(std::memchr(buf, 0x1A, len))) {
-    len = static_cast<std::size_t>(z - buf);
+    // Whether bytes follow it (POV-Ray reads them): where the read ended
+    // with it, one more byte tells, but not from a terminal, whose read
+    // would wait for more typing.
+    std::size_t at = static_cast<std::size_t>(z - buf);
+    char after;
+    cut_ = at + 1 < len || (!source_.typed() && read_source(&after, 1) > 0);
+    len = at;
     stopped_ = true;
   }
   // Whether a carriage return ending the chunk pairs with a line feed shows
@@ -403,6 +412,7 @@ void SceneInput::refill() {
   eof_ = c.eof;
   error_ = c.error;
   had_mark_ = c.had_mark;
+  ctrl_z_cut_ = c.cut;
 }
 
 // Where the last line read stands: its number, and the blocks before it.
