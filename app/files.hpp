@@ -28,8 +28,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 class InputSource : public ByteSource {
  public:
   explicit InputSource(std::FILE* f)
-      : file_(f), whole_(f), regular_(platform::is_regular_file(f)) {}
+      : file_(f), whole_(f), regular_(platform::is_regular_file(f)),
+        typed_(!regular_ && platform::is_terminal(f)) {}
   bool regular() const { return regular_; }
+  bool typed() const override { return typed_; }
   long read(char* buf, std::size_t n) override {
     long got = regular_ ? whole_.read(buf, n) : platform::read_some(file_, buf, n);
     // fread stops short at an error as at the end.
@@ -45,6 +47,7 @@ class InputSource : public ByteSource {
   std::FILE* file_;
   FileSource whole_;
   bool regular_;
+  bool typed_;
   std::atomic<int> error_{0};
 };
 

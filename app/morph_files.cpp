@@ -41,16 +41,17 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
   SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1])};
   // Files are read ahead in threads of their own, which end with the
   // inputs here, before the files are closed. A pipe or a terminal is
-  // read in this thread: a read from it can wait for ever.
+  // read in this thread: a read from it can wait for ever. Under a memory
+  // limit, a thread starts only where it leaves room for the run.
   bool files_only = true;
   for (int i = 0; i < 2; ++i) {
-    if (sources[i].regular()) in[i].read_in_background();
-    else files_only = false;
+    if (!sources[i].regular()) files_only = false;
+    else if (platform::thread_fits(in[i].read_ahead_bytes())) in[i].read_in_background();
   }
   std::unique_ptr<Writer> out;
   if (files.output) {
     out = std::make_unique<Writer>(files.output.get());
-    out->write_in_background();
+    if (platform::thread_fits(Writer::background_bytes())) out->write_in_background();
   }
   // Differing lines of files are merged in worker threads besides, which
   // may read on past the line that ends the run.

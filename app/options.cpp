@@ -1,6 +1,9 @@
 #include "app/options.hpp"
 
-#include <string>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/version.hpp"
 
@@ -67,14 +70,28 @@ constexpr std::string_view manual = "More: README.txt, beside the examples folde
 constexpr std::string_view manual = "More: man scenetween.\n";
 #endif
 
-const std::string usage = std::string(usage_body) + std::string(manual);
+// Parts joined into one text of n bytes by the compiler: an object made
+// before main must allocate nothing, as running out of memory there ends
+// the process before the tool can say so.
+template <std::size_t n>
+constexpr std::array<char, n> joined(std::initializer_list<std::string_view> parts) {
+  std::array<char, n> text{};
+  std::size_t at = 0;
+  for (std::string_view p : parts)
+    for (char c : p) text[at++] = c;
+  return text;
+}
 
-const std::string version_line = std::string("scenetween ") + version + "\n";
+constexpr auto usage = joined<usage_body.size() + manual.size()>({usage_body, manual});
+
+constexpr std::string_view version_name = version;
+constexpr auto version_line =
+    joined<sizeof "scenetween " - 1 + version_name.size() + 1>({"scenetween ", version_name, "\n"});
 
 }  // namespace
 
-std::string_view usage_text() { return usage; }
+std::string_view usage_text() { return {usage.data(), usage.size()}; }
 
-std::string_view version_text() { return version_line; }
+std::string_view version_text() { return {version_line.data(), version_line.size()}; }
 
 }  // namespace scenetween

@@ -55,6 +55,8 @@ bool is_directory(std::FILE* f);
 // True when the open file f is a regular file: not a pipe, a device or a
 // terminal, whose reads can wait for ever.
 bool is_regular_file(std::FILE* f);
+// True when the open file f is a terminal or a console, where a person types.
+bool is_terminal(std::FILE* f);
 // True when path names the same file as the open file f, through any link.
 bool same_file(const char* path, std::FILE* f);
 // True when f is a regular file and path names it (standard output
@@ -104,6 +106,14 @@ unsigned usable_cpus();
 // (glibc), which a few threads would take from the run itself. Nothing
 // changes without a limit, or on Windows.
 void fit_memory_pools();
+// Before any thread starts: the threads the tool starts get a small stack,
+// which is what a limit on the address space counts of them. Windows
+// reserves the executable's default, committed as it is used.
+void fit_thread_stacks();
+// Whether a thread that takes buffers bytes besides its stack fits the
+// limit above beside the run itself: the threads together take at most
+// half of what is left, and never the last 4 MiB. Always without a limit.
+bool thread_fits(std::size_t buffers);
 // Of workers merge threads, as many as the limit above leaves room for
 // (their stacks and batches) beside the run itself; all without a limit.
 unsigned workers_that_fit(unsigned workers);

@@ -1,6 +1,7 @@
 // POSIX side of the platform layer.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -270,6 +272,8 @@ long read_some(std::FILE* f, char* buf, std::size_t n) {
 
 std::size_t name_max() { return PATH_MAX; }
 
+bool is_terminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
+
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
@@ -368,6 +372,41 @@ std::size_t address_space() {
   return pages * static_cast<std::size_t>(page > 0 ? page : 4096);
 }
 
+// The stack of each thread the tool starts (read-ahead, writers, merge
+// workers), set as the default by fit_thread_stacks(). The deepest of them,
+// a merge worker, uses under 20 KiB; the C library's default is the stack
+// limit, mostly 8 MiB, which counts in full against an address-space limit
+// and left too little for the buffers after a thread or two.
+constexpr std::size_t thread_stack_bytes = 256u << 10;
+bool stacks_fitted = false;
+
+// What a thread's stack takes: the one set above, else the stack limit,
+// or glibc's 8 MiB without one.
+std::size_t stack_bytes() {
+  if (stacks_fitted) return thread_stack_bytes;
+  rlimit stack;
+  if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+    return stack.rlim_cur;
+  return 8u << 20;
+}
+
+// Under a limit, what the run keeps for itself beside the threads: the
+// hold, the lines, the tail's windows.
+constexpr std::size_t run_keeps = 4u << 20;
+
+// The address space that threads and their buffers may still take under
+// the limit: half of what is left, and never what the run keeps; all
+// without a limit.
+std::size_t room_for_threads() {
+  rlim_t limit = memory_limit();
+  if (limit == RLIM_INFINITY) return SIZE_MAX;
+  std::size_t used = address_space();
+  if (used == 0 || used >= limit) return 0;
+  std::size_t left = limit - used;
+  if (left <= run_keeps) return 0;
+  return std::min(left / 2, left - run_keeps);
+}
+
 }  // namespace
 
 void fit_memory_pools() {
@@ -376,21 +415,24 @@ void fit_memory_pools() {
 #endif
 }
 
+void fit_thread_stacks() {
+#ifdef __GLIBC__
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return;
+  if (pthread_attr_setstacksize(&attr, thread_stack_bytes) == 0 &&
+      pthread_setattr_default_np(&attr) == 0)
+    stacks_fitted = true;
+  pthread_attr_destroy(&attr);
+#endif
+}
+
+bool thread_fits(std::size_t buffers) { return stack_bytes() + buffers <= room_for_threads(); }
+
 unsigned workers_that_fit(unsigned workers) {
-  rlim_t limit = memory_limit();
-  if (limit == RLIM_INFINITY || workers == 0) return workers;
-  std::size_t used = address_space();
-  if (used == 0 || used >= limit) return 0;
-  // A worker's stack (the stack limit, or glibc's 8 MiB without one) and
-  // its two batches with their merged texts; at most half of what is left
-  // goes to the workers, the rest stays for the run's own buffers and lines.
-  rlimit stack;
-  std::size_t stack_bytes = 8u << 20;
-  if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
-    stack_bytes = stack.rlim_cur;
-  std::size_t per_worker = stack_bytes + (4u << 20);
-  std::size_t room = (limit - used) / 2;
-  std::size_t fit = room / per_worker;
+  if (workers == 0) return 0;
+  // A worker's stack and its two batches with their merged texts.
+  std::size_t per_worker = stack_bytes() + (4u << 20);
+  std::size_t fit = room_for_threads() / per_worker;
   return fit < workers ? static_cast<unsigned>(fit) : workers;
 }
 

@@ -2,9 +2,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <thread>
 #endif
 
 #include <gtest/gtest.h>
@@ -68,6 +73,46 @@ TEST(UsableCpus, FollowsTheAffinityMask) {
     EXPECT_EQ(got, n) << "a mask of " << n << " CPUs";
   }
 }
+
+// The exit status of body() run in a child, so that this process keeps
+// its threads' stacks and its limits; -1 when it did not end normally.
+template <class Body>
+int in_child(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+#ifdef __GLIBC__
+// A thread started after fit_thread_stacks() has a small stack, which the
+// count of workers that fit a limit reckons with: under 64 MiB more than
+// the process holds, three workers fit (with 8 MiB stacks, two).
+TEST(ThreadStacks, SmallAndCounted) {
+  int status = in_child([] {
+    platform::fit_thread_stacks();
+    std::size_t size = 0;
+    std::thread([&size] {
+      pthread_attr_t attr;
+      if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    }).join();
+    if (size == 0 || size > (1u << 20)) return 1;
+    std::size_t pages = 0;
+    if (!(std::ifstream("/proc/self/statm") >> pages)) return 2;
+    rlimit r;
+    r.rlim_cur = r.rlim_max = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+    if (setrlimit(RLIMIT_AS, &r) != 0) return 3;
+    return platform::workers_that_fit(3) == 3 ? 0 : 4;
+  });
+  if (status == 3) GTEST_SKIP() << "no address-space limit here";
+  EXPECT_NE(status, 1) << "a thread's stack is not the small one";
+  EXPECT_NE(status, 4) << "the workers' stacks are not counted as the small ones";
+  EXPECT_EQ(status, 0);
+}
+#endif
 
 #endif
 

@@ -197,6 +197,8 @@ long read_some(std::FILE* f, char* buf, std::size_t n) {
 
 std::size_t name_max() { return 3 * 32767; }
 
+bool is_terminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+
 bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
@@ -280,6 +282,12 @@ unsigned usable_cpus() {
 
 // Windows sets no limit of this kind on a process.
 void fit_memory_pools() {}
+
+// A thread's stack is address space reserved (the executable's default),
+// committed only as it is used: nothing to fit.
+void fit_thread_stacks() {}
+
+bool thread_fits(std::size_t) { return true; }
 
 unsigned workers_that_fit(unsigned workers) { return workers; }
 

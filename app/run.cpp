@@ -3,7 +3,9 @@
 #include "app/run.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -71,7 +73,8 @@ int with_console(std::FILE* file, Body body) {
     Writer console(file);
     bool watched = file == stdout && platform::stdout_is_terminal();
     console.set_line_flush(watched);
-    if (!watched) console.write_in_background();
+    if (!watched && platform::thread_fits(Writer::background_bytes()))
+      console.write_in_background();
     int status;
     try {
       bool interleave = (watched && platform::stderr_is_terminal()) ||
@@ -136,6 +139,20 @@ int command_line_form_run(const std::vector<std::string>& args) {
   });
 }
 
+// Whether memory is left for a start: the C++ library throws out of memory
+// from a reserve of its own, taken as the program loads, and where the load
+// left no room for that reserve, a throw would end the process at once.
+// What the load leaves is not enough for this either, so a start without
+// it is out of memory, told without a throw.
+bool room_to_start() {
+  constexpr std::size_t start_bytes = 256 << 10;  // more than the reserve
+  // Not operator new(nothrow), which throws and catches inside.
+  void* volatile p = std::malloc(start_bytes);
+  if (!p) return false;
+  std::free(p);
+  return true;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -144,6 +161,12 @@ int run(int argc, char** argv) {
   // A console that cannot be written loses its text; the run goes on.
   platform::survive_broken_console();
   platform::fit_memory_pools();
+  platform::fit_thread_stacks();
+  if (!room_to_start()) {
+    std::fputs(out_of_memory, stdout);
+    std::fputs(out_of_memory_note, stderr);
+    return 1;
+  }
   try {
     const std::vector<std::string> args = platform::arguments(argc, argv);
     if (command_line_form(args, platform::name_exists)) return command_line_form_run(args);

@@ -503,6 +503,50 @@ TEST_F(RunTest, NotesSayWhere) {
             "the start scene\n");
 }
 
+// A 0x1A ends a scene, as text mode reads it; where bytes follow it, which
+// POV-Ray reads, a note says where it stands, after the notes of the lines
+// before it and before the summary. The console, the output and the other
+// notes are those of the scenes cut there.
+TEST_F(RunTest, CtrlZEndsTheSceneWithANote) {
+  const std::string read_end(65535, '/');  // a comment that fills the first read but a byte
+  const std::string a_note = "scenetween: a.pov:2: a Ctrl-Z byte ends the scene here; POV-Ray reads on\n";
+  const std::string b_note = "scenetween: b.pov:2: a Ctrl-Z byte ends the scene here; POV-Ray reads on\n";
+  const struct {
+    const char* name;
+    std::string a, b;
+    std::string notes;  // of the Ctrl-Z bytes
+  } rows[] = {
+      {"in a comment, lines after it", "x 1\n// a \x1A b\ny 1\n", "x 2\n// a \x1A b\ny 2\n",
+       a_note + b_note},
+      {"after a note of its own", "x A\r\n\x1A\r\ny 1\r\n", "x B\n\x1A\ny 2\n", a_note + b_note},
+      {"the last byte", "x 1\ny 1\n\x1A", "x 2\ny 2\n\x1A", ""},
+      {"the last byte of a read, more after it", "x 1\n" + read_end.substr(4) + "\x1A\ny 1\n",
+       "x 2\n" + read_end.substr(4) + "\ny 2\n", a_note},
+      {"the last byte of a read and of the scene", "x 1\n" + read_end.substr(4) + "\x1A",
+       "x 2\n" + read_end.substr(4), ""},
+      {"in the end scene only", "x 1\ny 1\nz 1\n", "x 2\ny 2\x1A\nz 2\n", b_note},
+  };
+  dir.write("list.txt", "a.pov b.pov o.pov");
+  const std::vector<std::string> forms[] = {{"list.txt"}, {"-q", "a.pov", "b.pov"}};
+  for (const auto& row : rows) {
+    for (const std::vector<std::string>& form : forms) {
+      // The same run on the scenes as they are read: up to the 0x1A.
+      dir.write("a.pov", row.a.substr(0, row.a.find('\x1A')));
+      dir.write("b.pov", row.b.substr(0, row.b.find('\x1A')));
+      Outcome cut = run(form);
+      const std::string cut_output = dir.read("o.pov");
+      dir.write("a.pov", row.a);
+      dir.write("b.pov", row.b);
+      Outcome r = run(form);
+      EXPECT_EQ(r.output, cut.output) << row.name;
+      EXPECT_EQ(dir.read("o.pov"), cut_output) << row.name;
+      std::string errors = cut.errors;
+      std::size_t summary = errors.rfind('\n', errors.size() - 2) + 1;
+      EXPECT_EQ(r.errors, errors.insert(summary, row.notes)) << row.name << ", " << form[0];
+    }
+  }
+}
+
 // A note names a token as the scene holds it: cut at 40 bytes only
 // between two UTF-8 characters, a number written with an exponent whole,
 // and a count of one in the singular.

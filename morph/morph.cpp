@@ -2,6 +2,8 @@
 // and, once a pair has different token counts, aligned.
 #include "morph/morph.hpp"
 
+#include <string>
+
 #include "morph/merger.hpp"
 #include "morph/tail.hpp"
 
@@ -217,6 +219,18 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
     from.before = before[0];
     RestOfScene rest[2] = {{held[0], in1, before[0], true}, {held[1], in2, before[1], false}};
     tally = write_tail(merger, rest[0], rest[1], from, before[1], notes, bounds);
+  }
+  // A 0x1A that ended a scene before its last byte, where POV-Ray reads
+  // on: told after the notes of the lines before it.
+  SceneInput* inputs[2] = {&in1, &in2};
+  for (int i = 0; i < 2; ++i) {
+    if (!notes.err || !inputs[i]->eof() || !inputs[i]->ctrl_z_cut()) continue;
+    std::string note = "scenetween: ";
+    note += notes.names[i];
+    note += ':';
+    note += std::to_string(inputs[i]->next_line_number());
+    note += ": a Ctrl-Z byte ends the scene here; POV-Ray reads on\n";
+    merger.note_in_order(note);
   }
   return tally;
 }

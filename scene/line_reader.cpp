@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -129,6 +130,7 @@ struct SceneInput::Chunk {
   bool eof = false;
   bool error = false;
   bool had_mark = false;
+  bool cut = false;  // of the end: a 0x1A ended the input, with bytes after it
 };
 
 // The source as text mode reads it, a buffer at a time. Whichever thread
@@ -152,6 +154,7 @@ class SceneInput::Converter {
   BlockState blocks_;  // after the bytes converted so far
   bool held_cr_ = false;  // a carriage return at a chunk's end, its partner unseen
   bool stopped_ = false;  // 0x1A seen: the input ends after the buffer
+  bool cut_ = false;      // and bytes came after it
   // The first bytes, while they could still be a byte-order mark.
   bool mark_checked_ = false;
   bool had_mark_ = false;
@@ -226,6 +229,7 @@ SceneInput::Chunk SceneInput::Converter::convert(char* buf, std::size_t size) {
   c.had_mark = had_mark_;
   if (stopped_) {
     c.eof = true;
+    c.cut = cut_;
     return c;
   }
   std::size_t start = 0;
@@ -247,7 +251,13 @@ SceneInput::Chunk SceneInput::Converter::convert(char* buf, std::size_t size) {
     return c;
   }
   if (auto* z = static_cast<char*>(std::memchr(buf, 0x1A, len))) {
-    len = static_cast<std::size_t>(z - buf);
+    // Whether bytes follow it (POV-Ray reads them): where the read ended
+    // with it, one more byte tells, but not from a terminal, whose read
+    // would wait for more typing.
+    std::size_t at = static_cast<std::size_t>(z - buf);
+    char after;
+    cut_ = at + 1 < len || (!source_.typed() && read_source(&after, 1) > 0);
+    len = at;
     stopped_ = true;
   }
   // Whether a carriage return ending the chunk pairs with a line feed shows
@@ -351,12 +361,19 @@ SceneInput::~SceneInput() {
   background_.reset();  // the thread first: it uses the converter
 }
 
+std::size_t SceneInput::read_ahead_bytes() const {
+  // An index holds four bytes for every 64 of its buffer, and a few marks.
+  return Background::ahead * (buf_.size() + buf_.size() / 16);
+}
+
 void SceneInput::read_in_background() {
   if (background_ || ended()) return;
+  // The buffers first, then the thread. Without memory for them or a
+  // thread to be had, the reads stay in the caller's thread.
   try {
     background_ = std::make_unique<Background>(*converter_, buf_.size());
   } catch (const std::system_error&) {
-    // No thread to be had: the reads stay in the caller's thread.
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -395,6 +412,7 @@ void SceneInput::refill() {
   eof_ = c.eof;
   error_ = c.error;
   had_mark_ = c.had_mark;
+  ctrl_z_cut_ = c.cut;
 }
 
 // Where the last line read stands: its number, and the blocks before it.

@@ -21,6 +21,9 @@ class ByteSource {
   // Reads up to n bytes into buf: the count, 0 at the end, -1 on error.
   // Not called again once it has given 0 or -1.
   virtual long read(char* buf, std::size_t n) = 0;
+  // A person types it (a terminal): nothing is read past where the text
+  // ends, as a read there would wait for more typing.
+  virtual bool typed() const { return false; }
 };
 
 // Reads an open file with fread. The file stays owned by the caller. Once
@@ -76,6 +79,9 @@ class SceneInput {
   // the destructor stops it without reading the rest. For a file, not for
   // a pipe or a terminal, whose reads can wait for ever.
   void read_in_background();
+  // What read_in_background() takes besides its thread's stack: the
+  // buffers read ahead, with their indexes.
+  std::size_t read_ahead_bytes() const;
 
   bool eof() const { return eof_; }
   bool error() const { return error_; }
@@ -83,6 +89,10 @@ class SceneInput {
   bool ended() const { return eof_ || error_; }
   // The input began with a byte-order mark; known once a line was read.
   bool had_mark() const { return had_mark_; }
+  // A 0x1A ended the input while bytes followed it, which POV-Ray reads;
+  // known at the end of input, where next_line_number() is the line the
+  // byte stands on. A 0x1A as the last byte (old DOS files) is no cut.
+  bool ctrl_z_cut() const { return ctrl_z_cut_; }
 
   // The number of the line read last by read_scene_line, from 1, and the
   // blocks the text before it left open. Whoever converts a buffer (the
@@ -158,6 +168,7 @@ class SceneInput {
   bool eof_ = false;
   bool error_ = false;
   bool had_mark_ = false;
+  bool ctrl_z_cut_ = false;
   Index index_;  // of buf_
   std::size_t feeds_before_ = 0;  // in the buffers before buf_
   std::size_t mark_at_ = 0;  // the index's marks before pos_

@@ -87,6 +87,34 @@ TEST_P(LineReader, Lines) {
   }
 }
 
+// Whether a 0x1A ended the input while bytes followed it, and the line it
+// stands on, in reads of any size: where a read ends with it, the next
+// byte tells.
+TEST_P(LineReader, CtrlZCutWhereBytesFollow) {
+  static const struct {
+    const char* text;
+    std::size_t line;  // where the 0x1A stands; 0: no cut
+  } cases[] = {
+      {"a\n// b \x1a c\nd\n", 2}, {"a\r\n\x1a\r\n", 2}, {"\x1a" "a", 1}, {"a\nb\n\x1a", 0},
+      {"a\nb\x1a", 0},            {"a\nb\n", 0},         {"\x1a\x1a", 1},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {1, 2, 3, 1 << 20}) {
+      StringSource source(c.text, chunk);
+      SceneInput in(source, 4);
+      start(in);
+      SceneLine line;
+      do {
+        read_scene_line(in, line);
+      } while (!in.ended());
+      ASSERT_TRUE(in.eof()) << c.text;
+      EXPECT_EQ(in.ctrl_z_cut(), c.line != 0) << c.text << ", reads of " << chunk;
+      if (c.line == 0) continue;
+      EXPECT_EQ(in.next_line_number(), c.line) << c.text << ", reads of " << chunk;
+    }
+  }
+}
+
 TEST_P(LineReader, ByteOrderMarkAtStartIsSkipped) {
   static const struct {
     std::string text;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -136,15 +137,24 @@ Writer::Writer(std::string* text) : text_(text), buf_(8192), cap_(buf_.size()) {
 
 Writer::~Writer() = default;
 
+std::size_t Writer::background_bytes() {
+  return Background::buffers * Background::buffer_size;
+}
+
 void Writer::write_in_background() {
   if (!file_ || background_) return;
   pass_on();
+  // All the buffers first, then the thread. Without memory for them or a
+  // thread to be had, the writes stay in the caller's thread, through the
+  // buffer it has.
   try {
-    buf_.resize(Background::buffer_size);
+    std::vector<char> buf(Background::buffer_size);
+    auto background = std::make_unique<Background>(file_, buf.size());
+    buf_.swap(buf);
     cap_ = buf_.size();
-    background_ = std::make_unique<Background>(file_, cap_);
+    background_ = std::move(background);
   } catch (const std::system_error&) {
-    // No thread to be had: the writes stay in the caller's thread.
+  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -51,6 +51,8 @@ class Writer {
   // the file, in order, while the caller fills the next of a few buffers;
   // flush waits for all of them. For a file, not for a watched console.
   void write_in_background();
+  // What write_in_background() takes besides its thread's stack.
+  static std::size_t background_bytes();
 
   void put(std::string_view s) {
     if (s.size() <= cap_ - len_ && s.size() < direct) {

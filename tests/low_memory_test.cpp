@@ -80,8 +80,16 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
     ASSERT_TRUE(ends_with(whole.output, "Done..\n")) << row.name;
     const std::string merged = dir.read("o.pov");
     int started = 0, ended_whole = 0, out_of_memory_runs = 0;
-    for (int mib = 4; mib <= 100; ++mib) {
-      std::string limit = std::to_string(mib * 1024);
+    // Fine steps where the run starts out of memory: just past what the
+    // loader needs, the C++ library may have had no room for the reserve
+    // it throws out of memory from, and a throw, or an object made before
+    // main that allocates, would end the process by a signal. Which limits
+    // hit that depends on the build (code layout moves it), so every one.
+    std::vector<int> limits;
+    for (int kib = 4096; kib < 8192; kib += 8) limits.push_back(kib);
+    for (int mib = 8; mib <= 100; ++mib) limits.push_back(mib * 1024);
+    for (int kib : limits) {
+      std::string limit = std::to_string(kib);
       std::filesystem::remove(dir.file("o.pov"));
       Outcome r = run_limited(dir, row.feed, limit);
       // Too little to load the program: the loader gives up (status 127).
@@ -179,6 +187,43 @@ TEST(LowMemory, WorkersNeverMakeARunFail) {
     EXPECT_TRUE(dir.read("o.pov") == merged) << limit << " KiB";
   }
   EXPECT_GT(both, 10);
+}
+
+// The threads (read-ahead, writers, merge workers) never make a run fail:
+// from the least limit at which the example ends whole, every larger one
+// ends whole, on all CPUs and on one. Each thread's 8 MiB stack, started
+// before the buffers that then no longer fitted, made windows of limits
+// fail, the first between 15 and 17 MB.
+TEST(LowMemory, ThreadsNeverMakeARunFail) {
+  if (sanitized) GTEST_SKIP() << "a sanitizer needs more address space than the limits here";
+  if (testing::windows_tool()) GTEST_SKIP() << "Wine needs more address space than the limits";
+  CpuMask cpus;
+  TempDir dir;
+  const std::string examples = std::string(SOURCE_DIR) + "/examples/";
+  for (const char* name : {"start.pov", "end.pov", "list.txt"})
+    std::filesystem::copy_file(examples + name, dir.file(name));
+  Outcome whole = run_limited(dir, "", "unlimited");
+  if (whole.status == 99) GTEST_SKIP() << "no address-space limit here: " << whole.output;
+  ASSERT_TRUE(ends_with(whole.output, "Done..\n"));
+  const std::string merged = dir.read("morph.pov");
+  for (bool one_cpu : {false, true}) {
+    const char* cpus_used = one_cpu ? "one CPU" : "all CPUs";
+    int least = 0;  // the least limit that ended whole
+    for (int kib = 4000; kib <= 40000; kib += 200) {
+      std::filesystem::remove(dir.file("morph.pov"));
+      if (one_cpu) cpus.narrow();
+      Outcome r = run_limited(dir, "", std::to_string(kib));
+      if (one_cpu) cpus.widen();
+      bool ended_whole = ends_with(r.output, "Done..\n") && dir.read("morph.pov") == merged;
+      if (ended_whole && least == 0) least = kib;
+      if (least == 0) continue;
+      EXPECT_TRUE(ended_whole) << cpus_used << ", " << kib << " KiB: not whole, " << least
+                               << " KiB was:\n"
+                               << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0)
+                               << r.errors.substr(0, 300);
+    }
+    EXPECT_GT(least, 0) << cpus_used << ": no limit ended whole";
+  }
 }
 
 }  // namespace
