@@ -16,19 +16,24 @@ namespace {
 
 // The tokens of a long line by index, scanned as they are asked for: any
 // index from the last one asked for back to 31 before it (the rules below
-// look at most three back from one ahead, a list's count at most
-// count_tokens_max back).
+// look at most three back from one ahead), and, for the look back of a
+// list's count, which may reach further, any earlier one, for a scan of
+// the line again from its start.
 class LineTokens {
  public:
-  explicit LineTokens(std::string_view text) : cursor_(text) {}
+  explicit LineTokens(std::string_view text) : text_(text), cursor_(text) {}
   const Token& operator[](std::size_t k) {
+    if (k + ring < read_) [[unlikely]] {
+      cursor_ = TokenCursor(text_);
+      read_ = 0;
+    }
     while (read_ <= k) cursor_.next(ring_[read_++ % ring]);
     return ring_[k % ring];
   }
 
  private:
   static constexpr std::size_t ring = 32;
-  static_assert(ring > count_tokens_max + 2);
+  std::string_view text_;
   TokenCursor cursor_;
   Token ring_[ring];
   std::size_t read_ = 0;

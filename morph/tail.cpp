@@ -539,7 +539,7 @@ void Tail::write_stretch() {
       t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
       from[i] = op.end[i];
     }
-    if (op.kind == Op::match && t[0] != t[1] && !sizes_array(t[0]) &&
+    if (op.kind == Op::match && t[0] != t[1] && !sizes_array(op.before, t[0]) &&
         merger_.merged_text(t[0], t[1], op.before, text_)) {
       branch[0] += text_;
       branch[1] += text_;
