@@ -88,6 +88,34 @@ TEST(ListCounts, TheNumberAfterTheWords) {
     EXPECT_EQ(count_at(c.line, c.p, c.before), c.count) << c.before << c.line << " @" << c.p;
 }
 
+// An array's size, on the line of its word or on a later line, before the
+// initializer's '{'.
+TEST(ListCounts, ArraySizes) {
+  Blocks named;
+  named.array = Blocks::named;
+  named.depth = 1;
+  Blocks after_word = named;
+  after_word.depth = 0;
+  static const struct {
+    bool named, after_word;  // the blocks before the line
+    std::string line;
+    bool sizes;
+  } cases[] = {
+      {false, false, "#declare A = array[2] {", true},
+      {false, false, "#declare A = array [2][3] {", true},
+      {false, false, "#declare A = array\t[2]", true},
+      {false, false, "#declare Array = 2;", false},
+      {false, false, "#declare my_array[2] = 1;", false},
+      {false, false, "2] {", false},
+      {true, false, "2] {", true},
+      {false, true, "[2] {", true},
+  };
+  for (const auto& c : cases) {
+    const Blocks& before = c.named ? named : c.after_word ? after_word : Blocks{};
+    EXPECT_EQ(sizes_array(before, c.line), c.sizes) << c.line;
+  }
+}
+
 // The quick tests on bytes must never say no where the walk, with any text
 // before, may find a count: random lines of the words that matter.
 TEST(ListCounts, QuickTestsMissNoCount) {
