@@ -722,10 +722,11 @@ TEST(Morph, ListCounts) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += " w" + std::to_string(i);
   words += ' ';
-  // The tokenizer's warnings of a line's '*'s, at these bytes.
-  auto warnings = [](std::initializer_list<std::size_t> at) {
+  // The tokenizer's warnings of a line's '*'s (or ';'s, 59), at these bytes.
+  auto warnings = [](std::initializer_list<std::size_t> at, int code = 42) {
     std::string s;
-    for (std::size_t i : at) s += "Parse Warning: NULL found @ " + std::to_string(i) + "=42\n";
+    for (std::size_t i : at)
+      s += "Parse Warning: NULL found @ " + std::to_string(i) + "=" + std::to_string(code) + "\n";
     return s;
   };
   static const struct {
@@ -780,6 +781,14 @@ TEST(Morph, ListCounts) {
       {"polygon { /*" + words + "*/ 4,\n", "polygon { /*" + words + "*/ 5,\n",
        switched("polygon{/*" + words + "*/ 4,\n", "polygon{/*" + words + "*/ 5,\n"),
        warnings({11, 12 + words.size()}) + warnings({11, 12 + words.size()}) + numbers(4, 5)},
+      // an array's size, and of more than one dimension; an index glides
+      {"#declare A = array[10];\nsphere { A[1], 1 }\n", "#declare A = array[20];\nsphere { A[2], 1 }\n",
+       switched("#declare A=array[10];\n", "#declare A=array[20];\n") + "sphere{A[" + glide(1, 2) +
+           "],1}\n",
+       warnings({22}, 59) + warnings({22}, 59) + numbers(10, 20) + numbers(1, 2)},
+      {"#declare A = array mixed[2][3];\n", "#declare A = array mixed[2][4];\n",
+       switched("#declare A=array mixed[2][3];\n", "#declare A=array mixed[2][4];\n"),
+       warnings({30}, 59) + warnings({30}, 59) + numbers(3, 4)},
       // an array's size on a line of its own
       {"#declare A = array[\n2] {\n <0,0,0>,\n <1,0,0>\n}\n",
        "#declare A = array[\n3] {\n <0,0,0>,\n <1,0,0>,\n <0,1,0>\n}\n",

@@ -213,13 +213,14 @@ std::string_view joined(Tokens& t, std::size_t p) {
   return {from, static_cast<std::size_t>(t[p].text.data() + t[p].text.size() - from)};
 }
 
-// Whether the Number at p may be a list's count, from the token before it:
+// Whether the Number at p may be a list's count, from the token before it
+// (an array's size after a '[', not a vector's first number after a '<'):
 // the quick test before is_list_count.
 template <class Tokens>
 [[gnu::always_inline]] inline bool may_count(Tokens& t, std::size_t p) {
   if (p == 0) return true;
   CharClass c = t[p - 1].cls;
-  return c == OpenBrace || c == Comma || c == Word;
+  return c == OpenBrace || c == Comma || c == Word || (c == OpenBracket && t[p - 1].text[0] == '[');
 }
 
 // Walks the tokens of a differing pair with equal counts, writing the

@@ -66,7 +66,7 @@ struct HeightBytes {
       // The count itself, a '{' or a ',' before it, a comment before it,
       // or a type word or a height, which the bytes after tell.
       start[b] = token_space(c) ? blank
-                 : classify_char(c) == Number || c == '{' || c == ',' || c == '/' ? can
+                 : classify_char(c) == Number || c == '{' || c == ',' || c == '/' || c == '[' ? can
                  : height[b]                                          ? further
                                                                       : cannot;
     }
@@ -127,6 +127,10 @@ CountMatch::Verdict CountMatch::step(const Token& t, const Token* before) {
         state_ = height2;
         return more;
       }
+      if (t.cls == OpenBracket && t.text == "[") {
+        state_ = bracket;
+        return more;
+      }
       if (!type_token(t)) return no;
       state_ = types;
       seen_ = 1;
@@ -146,6 +150,15 @@ CountMatch::Verdict CountMatch::step(const Token& t, const Token* before) {
     case height2:
     case height1:
       return height(t);
+    case bracket:
+      if (t.cls == Word) return t.text == "array" ? yes : t.text == "mixed" ? more : no;
+      if (t.cls != CloseBracket || t.text != "]") return no;
+      state_ = sizes;
+      return more;
+    case sizes:
+      if (t.cls == OpenBracket && t.text == "[") state_ = bracket;
+      else if (t.cls == OpenBracket || t.cls == CloseBracket) return no;
+      return more;
   }
   return no;
 }
@@ -234,7 +247,7 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   const char* s = line.data();
   std::size_t q = at;
   while (q > 0 && token_space(s[q - 1])) --q;
-  if (q == 0 || s[q - 1] == '{') return true;
+  if (q == 0 || s[q - 1] == '{' || s[q - 1] == '[') return true;
   if (name_char(s[q - 1])) {
     std::size_t w = q;
     while (w > 0 && name_char(s[w - 1])) --w;

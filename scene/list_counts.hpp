@@ -40,8 +40,9 @@ struct ListContext {
 // Steps back from a number, token by token, over what may stand before a
 // count: the keyword, '{', the type words, and for prism the two heights
 // (each an expression of numbers, names, operators and round brackets,
-// commas within the brackets) and their commas; /* */ comments (nested)
-// anywhere between them.
+// commas within the brackets) and their commas; an array's size after
+// the word array (and mixed) and its '[', or the brackets of a size
+// before it; /* */ comments (nested) anywhere between them.
 class CountMatch {
  public:
   enum Verdict : unsigned char { no, yes, more };
@@ -60,6 +61,8 @@ class CountMatch {
     height1,      // prism: after the comma between the heights
     prism_types,  // prism: before the heights, after type words
     prism_brace,  // prism: after its '{'
+    bracket,      // an array's size: after its '['
+    sizes,        // an array's size: in the brackets of a size before it
   };
   Verdict height(const Token& t);
   State state_ = start;
@@ -110,10 +113,12 @@ inline bool count_may_look_back(std::string_view line) {
 }
 
 // Whether any number of line may be a list's count: whether it may start
-// within a count's words (count_may_look_back) or holds a '{'. The quick
-// test of a line before may_be_list_count for each of its numbers.
+// within a count's words (count_may_look_back) or holds a '{' or an array
+// size's '['. The quick test of a line before may_be_list_count for each
+// of its numbers.
 inline bool may_hold_list_count(std::string_view line) {
-  return count_may_look_back(line) || line.find('{') != line.npos;
+  return count_may_look_back(line) || line.find('{') != line.npos ||
+         line.find('[') != line.npos;
 }
 
 // Whether the number that starts at at in line may be a list's count, from
