@@ -117,8 +117,18 @@ inline bool count_may_look_back(std::string_view line) {
 // size's '['. The quick test of a line before may_be_list_count for each
 // of its numbers.
 inline bool may_hold_list_count(std::string_view line) {
-  return count_may_look_back(line) || line.find('{') != line.npos ||
-         line.find('[') != line.npos;
+  if (count_may_look_back(line)) return true;
+  // '{' and '[' differ in one bit (0x20): both found in one pass. Bytes
+  // from 0x80 on are taken below it, and may say yes where none stands.
+  const char* s = line.data();
+  std::size_t n = line.size(), i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = (bytes::load8(s + i) & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
+    if (bytes::equal_bytes(x, '{')) return true;
+  }
+  for (; i < n; ++i)
+    if ((s[i] | 0x20) == '{') return true;
+  return false;
 }
 
 // Whether the number that starts at at in line may be a list's count, from
