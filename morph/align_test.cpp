@@ -599,3 +599,43 @@ TEST(Align, WorkersKeepTheOrderOfTheRest) {
 
 }  // namespace
 }  // namespace scenetween
+
+namespace scenetween {
+namespace {
+
+// Past the window an array's size stands with the start's lines of its
+// list: the size glides only where its list does.
+TEST(Align, ArraySizePastTheWindow) {
+  AlignBounds small;
+  small.window_lines = 4;
+  std::string a = "#declare A = array[8] {\n", b = "#declare A = array[10] {\n";
+  for (int i = 0; i < 8; ++i) {
+    std::string n = std::to_string(i);
+    a += "<" + n + ",0,0>,\n";
+    b += "<" + n + ",0,0>,\n";
+    if (i == 3) b += "<1,1,1>, <2,2,2>,\n";
+  }
+  a += "}\n";
+  b += "}\n";
+  Result r = morph(a, b, small);
+  // Eight items at every clock, as the size says.
+  EXPECT_EQ(r.output, "#declare A=array[8]{\n<0,0,0>,\n<1,0,0>,\n<2,0,0>,\n<3,0,0>,\n<4,0,0>,\n<" +
+                          glide(5, 4) + ",0,0>,\n<" + glide(6, 5) + ",0,0>,\n<" + glide(7, 6) +
+                          ",0,0>,\n}\n");
+  EXPECT_EQ(r.console, "8.000000 -> 10.000000 ..\n" + mismatch("<4,0,0>,", 8, "<1,1,1>, <2,2,2>,", 16));
+  const std::string stand =
+      "no directive can stand there, and no stretch around it within the window: the start "
+      "scene's lines stand\n";
+  EXPECT_EQ(r.notes,
+            "scenetween: a.pov:1: b.pov:1: 8 and 10 count the items of a list, which cannot glide; "
+            "no switch can stand here (a block directive, or inside brackets, an array or a "
+            "comment across lines), so the start scene's line is kept\n"
+            "scenetween: a.pov:6: b.pov:6: no alignment within 256 lines added or removed and a "
+            "window of 4 lines: the next 256 of each are paired in order\n"
+            "scenetween: a.pov:6: b.pov:6: 1 line replaced; " + stand +
+            "scenetween: a.pov:10: b.pov:10: 1 line replaced; " + stand +
+            "scenetween: a.pov:11: b.pov:11: 1 line added; " + stand);
+}
+
+}  // namespace
+}  // namespace scenetween

@@ -363,9 +363,9 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     }
   } else {
     Batch& b = filling();
-    // Where line1 may start within a list's count, the text before both
-    // lines goes with them.
-    if (count_may_look_back(line1)) {
+    // Where line1 may start within a list's count, or inside a comment
+    // that a count may follow, the text before both lines goes with them.
+    if (count_may_look_back(line1) || in1.line_blocks().comments > 0) {
       b.text += in1.text_before();
       std::size_t end1 = b.text.size();
       b.text += in2.text_before();

@@ -756,6 +756,16 @@ TEST(Morph, GrownSwitches) {
 // the count glided, and numbers like it elsewhere glide.
 TEST(Morph, ListCounts) {
   const std::string comment(1100, 'c');
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += " w" + std::to_string(i);
+  words += ' ';
+  // The tokenizer's warnings of a line's '*'s (or ';'s, 59), at these bytes.
+  auto warnings = [](std::initializer_list<std::size_t> at, int code = 42) {
+    std::string s;
+    for (std::size_t i : at)
+      s += "Parse Warning: NULL found @ " + std::to_string(i) + "=" + std::to_string(code) + "\n";
+    return s;
+  };
   static const struct {
     std::string a, b, output, console;
   } cases[] = {
@@ -788,6 +798,44 @@ TEST(Morph, ListCounts) {
       {"prism { 0, H+1,\n  3, <0,0>\n", "prism { 0, H+1,\n  4, <0,0>\n",
        "prism { 0, H+1,\n" + switched("3,<0,0>\n", "4,<0,0>\n"),
        numbers(3, 4)},
+      // a height of any expression, commas within its brackets
+      {"prism { linear_sweep linear_spline 0, max(A,B), 4,\n",
+       "prism { linear_sweep linear_spline 0, max(A,B), 5,\n",
+       switched("prism{linear_sweep linear_spline 0,max(A,B),4,\n",
+                "prism{linear_sweep linear_spline 0,max(A,B),5,\n"),
+       numbers(4, 5)},
+      // /* */ comments before the count, on its line, before it, and longer
+      // than a long line keeps of its tokens
+      {"polygon { /* n */ 4,\n", "polygon { /* n */ 5,\n",
+       switched("polygon{/* n */ 4,\n", "polygon{/* n */ 5,\n"),
+       warnings({11, 15}) + warnings({11, 15}) + numbers(4, 5)},
+      {"polygon { /* the\ncount */ 4,\n", "polygon { /* the\ncount */ 5,\n",
+       switched("polygon { /* the\ncount */ 4,\n", "polygon { /* the\ncount */ 5,\n"),
+       warnings({6}) + warnings({6}) + numbers(4, 5)},
+      {"polygon {\n/* n\n */ 4,\n", "polygon {\n/* n\n */ 5,\n",
+       "polygon {\n" + switched("/* n\n */ 4,\n", "/* n\n */ 5,\n"),
+       warnings({1}) + warnings({1}) + numbers(4, 5)},
+      {"polygon { /*" + words + "*/ 4,\n", "polygon { /*" + words + "*/ 5,\n",
+       switched("polygon{/*" + words + "*/ 4,\n", "polygon{/*" + words + "*/ 5,\n"),
+       warnings({11, 12 + words.size()}) + warnings({11, 12 + words.size()}) + numbers(4, 5)},
+      // an array's size, and of more than one dimension; an index glides
+      {"#declare A = array[10];\nsphere { A[1], 1 }\n", "#declare A = array[20];\nsphere { A[2], 1 }\n",
+       switched("#declare A=array[10];\n", "#declare A=array[20];\n") + "sphere{A[" + glide(1, 2) +
+           "],1}\n",
+       warnings({22}, 59) + warnings({22}, 59) + numbers(10, 20) + numbers(1, 2)},
+      {"#declare A = array mixed[2][3];\n", "#declare A = array mixed[2][4];\n",
+       switched("#declare A=array mixed[2][3];\n", "#declare A=array mixed[2][4];\n"),
+       warnings({30}, 59) + warnings({30}, 59) + numbers(3, 4)},
+      // an array's size on a line of its own
+      {"#declare A = array[\n2] {\n <0,0,0>,\n <1,0,0>\n}\n",
+       "#declare A = array[\n3] {\n <0,0,0>,\n <1,0,0>,\n <0,1,0>\n}\n",
+       switched("#declare A = array[\n2] {\n <0,0,0>,\n<" + glide(1, 0) + "," + glide(0, 1) +
+                    ",0>\n}\n",
+                "#declare A = array[\n3] {\n <0,0,0>,\n <1,0,0>,\n<" + glide(1, 0) + "," +
+                    glide(0, 1) + ",0>\n}\n"),
+       numbers(2, 3) +
+           "Different number of tokens in (next significant) line...\n  <1,0,0>\n has 7 "
+           "tokens..\n  <1,0,0>,\n has 8 tokens..\n"},
       // mesh2's lists
       {"mesh2 {\n  vertex_vectors {\n    3,\n    <0,0,0>, <1,0,0>, <0,1,0>\n  }\n",
        "mesh2 {\n  vertex_vectors {\n    4,\n    <0,0,0>, <2,0,0>, <0,1,0>\n  }\n",

@@ -16,19 +16,24 @@ namespace {
 
 // The tokens of a long line by index, scanned as they are asked for: any
 // index from the last one asked for back to 31 before it (the rules below
-// look at most three back from one ahead, a list's count at most
-// count_tokens_max back).
+// look at most three back from one ahead), and, for the look back of a
+// list's count, which may reach further, any earlier one, for a scan of
+// the line again from its start.
 class LineTokens {
  public:
-  explicit LineTokens(std::string_view text) : cursor_(text) {}
+  explicit LineTokens(std::string_view text) : text_(text), cursor_(text) {}
   const Token& operator[](std::size_t k) {
+    if (k + ring < read_) [[unlikely]] {
+      cursor_ = TokenCursor(text_);
+      read_ = 0;
+    }
     while (read_ <= k) cursor_.next(ring_[read_++ % ring]);
     return ring_[k % ring];
   }
 
  private:
   static constexpr std::size_t ring = 32;
-  static_assert(ring > count_tokens_max + 2);
+  std::string_view text_;
   TokenCursor cursor_;
   Token ring_[ring];
   std::size_t read_ = 0;
@@ -208,13 +213,14 @@ std::string_view joined(Tokens& t, std::size_t p) {
   return {from, static_cast<std::size_t>(t[p].text.data() + t[p].text.size() - from)};
 }
 
-// Whether the Number at p may be a list's count, from the token before it:
+// Whether the Number at p may be a list's count, from the token before it
+// (an array's size after a '[', not a vector's first number after a '<'):
 // the quick test before is_list_count.
 template <class Tokens>
 [[gnu::always_inline]] inline bool may_count(Tokens& t, std::size_t p) {
   if (p == 0) return true;
   CharClass c = t[p - 1].cls;
-  return c == OpenBrace || c == Comma || c == Word;
+  return c == OpenBrace || c == Comma || c == Word || (c == OpenBracket && t[p - 1].text[0] == '[');
 }
 
 // Walks the tokens of a differing pair with equal counts, writing the

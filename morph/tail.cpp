@@ -298,12 +298,13 @@ void Tail::match(const AlignStep& step) {
   // and where either scene takes no directive before it or after it and
   // it does not merge whole, as it then cannot switch as a line (the merge
   // of a pair sees the start scene's state only), but a stretch around it
-  // may.
+  // may. A line that sizes an array, whose size does not glide, is a
+  // match all the same: a stretch writes it unmerged (write_stretch).
   const Blocks *b = step.before, *a = step.after;
   std::string_view s = step.lines[0][0], e = step.lines[1][0];
   if (s != e && (b[0].in_text() || b[1].in_text() ||
                  (!(b[0].free() && b[1].free() && a[0].free() && a[1].free()) &&
-                  !merger_.merges(s, e, b[0])))) {
+                  !sizes_array(b[0], s) && !merger_.merges(s, e, b[0])))) {
     gap(step, true);
     return;
   }
@@ -539,7 +540,7 @@ void Tail::write_stretch() {
       t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
       from[i] = op.end[i];
     }
-    if (op.kind == Op::match && t[0] != t[1] && !sizes_array(t[0]) &&
+    if (op.kind == Op::match && t[0] != t[1] && !sizes_array(op.before, t[0]) &&
         merger_.merged_text(t[0], t[1], op.before, text_)) {
       branch[0] += text_;
       branch[1] += text_;

@@ -1,12 +1,12 @@
 #include "scene/list_counts.hpp"
 
+#include <vector>
+
 namespace scenetween {
 namespace {
 
-// Type words of at most this many stand before a count, and a height of at
-// most this many tokens.
+// Type words of at most this many stand before a count.
 constexpr unsigned types_max = 3;
-constexpr unsigned height_max = 5;
 
 // The sweep and spline types that may stand between a keyword's '{' and
 // its count (prism's before its heights).
@@ -63,10 +63,10 @@ struct HeightBytes {
       char c = static_cast<char>(b);
       height[b] = height_char(c);
       spread[b] = height_char(c) || token_space(c);
-      // The count itself, a '{' or a ',' before it, or a type word or a
-      // height, which the bytes after tell.
-      start[b] = token_space(c)                                       ? blank
-                 : classify_char(c) == Number || c == '{' || c == ',' ? can
+      // The count itself, a '{' or a ',' before it, a comment before it,
+      // or a type word or a height, which the bytes after tell.
+      start[b] = token_space(c) ? blank
+                 : classify_char(c) == Number || c == '{' || c == ',' || c == '/' || c == '[' ? can
                  : height[b]                                          ? further
                                                                       : cannot;
     }
@@ -87,9 +87,36 @@ bool height_token(const Token& t) {
   return true;
 }
 
+// A comment's marks, stepping back: the '/' of a "*/" right after its
+// '*', and the '*' of a "/*" right after its '/'.
+bool closes_comment(const Token& t, const Token* before) {
+  return before && t.cls == Word && t.text[0] == '/' && t.space.empty() &&
+         before->cls == Other && before->text.back() == '*';
+}
+bool opens_comment(const Token& t, const Token* before) {
+  return before && t.cls == Other && t.text[0] == '*' && t.space.empty() &&
+         before->cls == Word && before->text.back() == '/';
+}
+
 }  // namespace
 
-CountMatch::Verdict CountMatch::step(const Token& t) {
+CountMatch::Verdict CountMatch::step(const Token& t, const Token* before) {
+  if (skip_) {
+    skip_ = false;
+    return more;
+  }
+  if (closes_comment(t, before)) {
+    ++comments_;
+    skip_ = true;
+    return more;
+  }
+  if (opens_comment(t, before)) {
+    if (comments_ == 0) return no;  // the number stands in a comment
+    --comments_;
+    skip_ = true;
+    return more;
+  }
+  if (comments_ > 0) return more;
   switch (state_) {
     case start:
       if (lone_brace(t)) {
@@ -98,6 +125,10 @@ CountMatch::Verdict CountMatch::step(const Token& t) {
       }
       if (lone_comma(t)) {
         state_ = height2;
+        return more;
+      }
+      if (t.cls == OpenBracket && t.text == "[") {
+        state_ = bracket;
         return more;
       }
       if (!type_token(t)) return no;
@@ -117,30 +148,57 @@ CountMatch::Verdict CountMatch::step(const Token& t) {
     case prism_brace:
       return t.cls == Word && t.text == "prism" ? yes : no;
     case height2:
-      if (lone_comma(t)) {
-        if (seen_ == 0) return no;
-        state_ = height1;
-        seen_ = 0;
-        return more;
-      }
-      break;
     case height1:
-      if (seen_ > 0 && lone_brace(t)) {
-        state_ = prism_brace;
-        return more;
-      }
-      if (seen_ > 0 && type_token(t)) {
-        state_ = prism_types;
-        seen_ = 1;
-        return more;
-      }
-      break;
+      return height(t);
+    case bracket:
+      if (t.cls == Word) return t.text == "array" ? yes : t.text == "mixed" ? more : no;
+      if (t.cls != CloseBracket || t.text != "]") return no;
+      state_ = sizes;
+      return more;
+    case sizes:
+      if (t.cls == OpenBracket && t.text == "[") state_ = bracket;
+      else if (t.cls == OpenBracket || t.cls == CloseBracket) return no;
+      return more;
   }
-  return height_token(t) && ++seen_ <= height_max ? more : no;
+  return no;
+}
+
+// A prism's heights, from the comma before its count back to its '{' or
+// type words.
+CountMatch::Verdict CountMatch::height(const Token& t) {
+  if (parens_ == 0) {
+    if (lone_comma(t) && state_ == height2) {
+      if (seen_ == 0) return no;
+      state_ = height1;
+      seen_ = 0;
+      return more;
+    }
+    if (seen_ > 0 && state_ == height1 && lone_brace(t)) {
+      state_ = prism_brace;
+      return more;
+    }
+    if (seen_ > 0 && state_ == height1 && type_token(t)) {
+      state_ = prism_types;
+      seen_ = 1;
+      return more;
+    }
+  } else if (t.cls == Comma) {  // between a function's arguments
+    return more;
+  }
+  if (!height_token(t)) return no;
+  if (t.cls == CloseParen) {
+    parens_ += t.text.size();
+  } else if (t.cls == OpenParen) {
+    if (t.text.size() > parens_) return no;  // a bracket opened before the heights
+    parens_ -= t.text.size();
+  }
+  ++seen_;
+  return more;
 }
 
 bool count_before(CountMatch m, const ListContext& lists) {
   if (lists.unknown) return true;
+  std::vector<Token> tokens;
   for (int i = 0; i < 2; ++i) {
     std::string_view text = lists.inputs[i] ? lists.inputs[i]->text_before() : lists.before[i];
     CountMatch side = m;
@@ -151,16 +209,14 @@ bool count_before(CountMatch m, const ListContext& lists) {
       std::size_t from = nl == rest.npos ? 0 : nl + 1;
       std::string_view line = text.substr(from);
       text = text.substr(0, from);
-      constexpr std::size_t ring = count_tokens_max;
-      Token last[ring];
-      std::size_t n = 0;
+      tokens.clear();
       TokenCursor cursor(line);
-      for (Token t; cursor.next(t);) last[n++ % ring] = t;
+      for (Token t; cursor.next(t);) tokens.push_back(t);
       CountMatch::Verdict v = CountMatch::more;
-      for (std::size_t k = 0; k < n && k < ring && v == CountMatch::more; ++k)
-        v = side.step(last[(n - 1 - k) % ring]);
+      for (std::size_t k = tokens.size(); k-- > 0 && v == CountMatch::more;)
+        v = side.step(tokens[k], k > 0 ? &tokens[k - 1] : nullptr);
       if (v == CountMatch::yes) return true;
-      if (v == CountMatch::no || n > ring) break;  // a count decides within the ring
+      if (v == CountMatch::no) break;
     }
   }
   return false;
@@ -191,7 +247,7 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   const char* s = line.data();
   std::size_t q = at;
   while (q > 0 && token_space(s[q - 1])) --q;
-  if (q == 0 || s[q - 1] == '{') return true;
+  if (q == 0 || s[q - 1] == '{' || s[q - 1] == '[') return true;
   if (name_char(s[q - 1])) {
     std::size_t w = q;
     while (w > 0 && name_char(s[w - 1])) --w;
@@ -203,9 +259,12 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   --q;
   for (int heights = 0; heights < 2; ++heights) {
     bool any = false;
-    while (q > 0 && in_height(s[q - 1])) {
-      any |= height_byte(s[q - 1]);
-      --q;
+    std::size_t parens = 0;  // closed after the byte, commas within them
+    for (; q > 0 && (in_height(s[q - 1]) || (parens > 0 && s[q - 1] == ',')); --q) {
+      char c = s[q - 1];
+      any |= height_byte(c);
+      if (c == ')') ++parens;
+      else if (c == '(' && parens > 0) --parens;
     }
     if (q == 0) return true;
     if (heights == 1) return s[q - 1] == '{';
@@ -215,7 +274,8 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   return false;
 }
 
-bool sizes_array(std::string_view line) {
+bool sizes_array(const Blocks& before, std::string_view line) {
+  if (before.array == Blocks::named) return true;
   constexpr std::string_view word = "array";
   for (std::size_t at = line.find(word); at != line.npos; at = line.find(word, at + 1)) {
     if (at > 0 && word_char(line[at - 1])) continue;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
 #include "scene/chars.hpp"
 #include "scene/tokens.hpp"
@@ -38,12 +39,17 @@ struct ListContext {
 
 // Steps back from a number, token by token, over what may stand before a
 // count: the keyword, '{', the type words, and for prism the two heights
-// (each up to five tokens of a plain expression) and their commas.
+// (each an expression of numbers, names, operators and round brackets,
+// commas within the brackets) and their commas; an array's size after
+// the word array (and mixed) and its '[', or the brackets of a size
+// before it; /* */ comments (nested) anywhere between them.
 class CountMatch {
  public:
   enum Verdict : unsigned char { no, yes, more };
-  // Takes the token before the ones taken so far.
-  Verdict step(const Token& t);
+  // Takes the token before the ones taken so far; before is the token
+  // before it on its line, or null: a comment's marks are two tokens, '*'
+  // (Other) and '/' (Word), with no white space between.
+  Verdict step(const Token& t, const Token* before);
 
  private:
   enum State : unsigned char {
@@ -55,22 +61,29 @@ class CountMatch {
     height1,      // prism: after the comma between the heights
     prism_types,  // prism: before the heights, after type words
     prism_brace,  // prism: after its '{'
+    bracket,      // an array's size: after its '['
+    sizes,        // an array's size: in the brackets of a size before it
   };
+  Verdict height(const Token& t);
   State state_ = start;
-  unsigned seen_ = 0;  // tokens of the height, or type words, taken in this state
+  unsigned seen_ = 0;    // tokens of the height, or type words, taken in this state
+  std::size_t parens_ = 0;    // round brackets of a height closed after the token
+  std::size_t comments_ = 0;  // /* */ comments the token stands in
+  bool skip_ = false;    // the token is the other half of a comment's mark
 };
 
 // Whether the Number at p of a line's tokens t (the stored tokens or a
-// long line's, which keep the last few) is a list's count; where its line
-// starts within a count's words, the text before it in either scene tells.
-// At most count_tokens_max tokens back from p are read.
-inline constexpr std::size_t count_tokens_max = 20;
+// long line's) is a list's count; where its line starts within a count's
+// words, the text before it in either scene tells. The tokens are taken
+// as copies: a long line's may scan the line again to give an earlier one.
 bool count_before(CountMatch m, const ListContext& lists);
 template <class Tokens>
 bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
   CountMatch m;
   for (std::size_t q = p; q-- > 0;) {
-    CountMatch::Verdict v = m.step(t[q]);
+    Token before, at = t[q];
+    if (q > 0) before = t[q - 1];
+    CountMatch::Verdict v = m.step(at, q > 0 ? &before : nullptr);
     if (v != CountMatch::more) return v == CountMatch::yes;
   }
   return count_before(m, lists);
@@ -78,9 +91,11 @@ bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
 
 // Whether the tokens of line may start within a count's words, so that
 // the text before it is needed to tell a count on it: a quick test of its
-// first bytes, never false where is_list_count would look back. Asked of
-// every differing pair: most lines open, after an indent of spaces, with a
-// '<', a '}' or a '#', which no count's words begin with.
+// first bytes, never false where is_list_count would look back, but for a
+// line that starts inside a /* */ comment, which the blocks before it
+// tell (Blocks::comments). Asked of every differing pair: most lines open,
+// after an indent of spaces, with a '<', a '}' or a '#', which no count's
+// words begin with.
 bool count_may_look_back_after(std::string_view line, std::size_t i);
 inline bool count_may_look_back(std::string_view line) {
   std::size_t i = 0;
@@ -98,10 +113,22 @@ inline bool count_may_look_back(std::string_view line) {
 }
 
 // Whether any number of line may be a list's count: whether it may start
-// within a count's words (count_may_look_back) or holds a '{'. The quick
-// test of a line before may_be_list_count for each of its numbers.
+// within a count's words (count_may_look_back) or holds a '{' or an array
+// size's '['. The quick test of a line before may_be_list_count for each
+// of its numbers.
 inline bool may_hold_list_count(std::string_view line) {
-  return count_may_look_back(line) || line.find('{') != line.npos;
+  if (count_may_look_back(line)) return true;
+  // '{' and '[' differ in one bit (0x20): both found in one pass. Bytes
+  // from 0x80 on are taken below it, and may say yes where none stands.
+  const char* s = line.data();
+  std::size_t n = line.size(), i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = (bytes::load8(s + i) & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
+    if (bytes::equal_bytes(x, '{')) return true;
+  }
+  for (; i < n; ++i)
+    if ((s[i] | 0x20) == '{') return true;
+  return false;
 }
 
 // Whether the number that starts at at in line may be a list's count, from
@@ -109,9 +136,11 @@ inline bool may_hold_list_count(std::string_view line) {
 // the quick path, which leaves such a number to the walk.
 bool may_be_list_count(std::string_view line, std::size_t at);
 
-// Whether line sizes an array: the word array, then (after blanks) its
-// '['. A size counts the initializer's items as a list's count does: where
-// lines are merged for both branches of a switch, such a line is not.
-bool sizes_array(std::string_view line);
+// Whether line sizes an array, where before stands before it: the word
+// array, then (after blanks) its '['; or the line starts after an array's
+// word, before its '{' (array[ / 2] {). A size counts the initializer's
+// items as a list's count does: where lines are merged for both branches
+// of a switch, such a line is not.
+bool sizes_array(const Blocks& before, std::string_view line);
 
 }  // namespace scenetween

@@ -49,7 +49,22 @@ TEST(ListCounts, TheNumberAfterTheWords) {
       {"", "prism { linear_sweep linear_spline 0, 1, 4,", 8, true},
       {"", "prism { linear_sweep linear_spline 0, 1, 4,", 6, false},
       {"", "prism { 0, H*2+1, 4,", 10, true},
-      {"", "prism { 0, H*2+1+H, 4,", 12, false},  // a height of more than five tokens
+      {"", "prism { 0, H*2+1+H, 4,", 12, true},  // a height of more than five tokens
+      // heights of any expression, commas within its brackets
+      {"", "prism { linear_sweep linear_spline 0, max(A,B), 4,", 13, true},
+      {"", "prism { 0, f(g(1, 2), (3)), 4,", 17, true},
+      {"", "prism { 0, max(A,B)), 4,", 11, false},
+      {"", "prism { 0, (max(A,B), 4,", 11, false},
+      {"", "foo(0, 1, 4,", 6, false},
+      // comments before the count and among its words, nested too
+      {"", "polygon { /* n */ 4,", 7, true},
+      {"", "polygon /* a */ { /* b /* c */ d */ 4,", 18, true},
+      {"", "prism { 0, /* h */ 1, /* n */ 4,", 16, true},
+      {"", "translate /* n */ 4,", 6, false},
+      {"", "n */ 4,", 3, false},
+      {"polygon { /* the\n", "count */ 4,", 3, true},
+      {"polygon { /* the\n", "count */ /* and */ 4,", 8, true},
+      {"polygon {\n", "/* n */ 4,", 5, true},
       {"", "sor {{ 4,", 2, false},
       {"", "prism { 0, 1, 2, 4,", 8, false},
       {"", "prism { linear_spline 4,", 3, false},  // a prism's count comes after its heights
@@ -71,6 +86,34 @@ TEST(ListCounts, TheNumberAfterTheWords) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(count_at(c.line, c.p, c.before), c.count) << c.before << c.line << " @" << c.p;
+}
+
+// An array's size, on the line of its word or on a later line, before the
+// initializer's '{'.
+TEST(ListCounts, ArraySizes) {
+  Blocks named;
+  named.array = Blocks::named;
+  named.depth = 1;
+  Blocks after_word = named;
+  after_word.depth = 0;
+  static const struct {
+    bool named, after_word;  // the blocks before the line
+    std::string line;
+    bool sizes;
+  } cases[] = {
+      {false, false, "#declare A = array[2] {", true},
+      {false, false, "#declare A = array [2][3] {", true},
+      {false, false, "#declare A = array\t[2]", true},
+      {false, false, "#declare Array = 2;", false},
+      {false, false, "#declare my_array[2] = 1;", false},
+      {false, false, "2] {", false},
+      {true, false, "2] {", true},
+      {false, true, "[2] {", true},
+  };
+  for (const auto& c : cases) {
+    const Blocks& before = c.named ? named : c.after_word ? after_word : Blocks{};
+    EXPECT_EQ(sizes_array(before, c.line), c.sizes) << c.line;
+  }
 }
 
 // The quick tests on bytes must never say no where the walk, with any text
@@ -117,6 +160,10 @@ TEST(ListCounts, QuickTestsMissNoCount) {
       unknown.unknown = true;
       bool may = is_list_count(tokens, p, unknown);
       if (!may) continue;
+      // A "*/" that no "/*" before it opens: the line starts inside a
+      // comment, which its blocks tell (the quick path takes no '*').
+      std::size_t closes = line.find("*/"), opens = line.find("/*");
+      if (closes < t.at[p] && (opens == line.npos || opens > closes)) continue;
       ++counts;
       EXPECT_TRUE(may_hold_list_count(line)) << line;
       EXPECT_TRUE(may_be_list_count(line, t.at[p])) << line << " @" << p;

@@ -384,7 +384,8 @@ TEST_F(ClockRenderTest, ThreePoses) {
 }
 
 // Pairs whose lists gain items (a mesh's vertices and faces, a lathe's
-// points): the count switches with its list, so every frame from clock 0
+// points, a prism's after heights of an expression, a polygon's after a
+// comment): the count switches with its list, so every frame from clock 0
 // to 1 parses, and the ends are the scenes.
 class ListCountRenderTest : public ::testing::TestWithParam<const char*> {};
 
@@ -408,7 +409,8 @@ TEST_P(ListCountRenderTest, EveryFrameParses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ListCountRenderTest,
-                         ::testing::Values("count_mesh_", "count_lathe_"),
+                         ::testing::Values("count_mesh_", "count_lathe_", "count_prism_",
+                                           "count_comment_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            return s.substr(6, s.size() - 7);
