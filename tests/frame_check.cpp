@@ -28,14 +28,22 @@ std::string read_file(const fs::path& file) {
   return s.str();
 }
 
-// The first error line of POV-Ray's messages (its warnings are no errors).
+// The first error of POV-Ray's messages (its warnings are no errors), on
+// one line: POV-Ray wraps a long message onto lines that begin with a space.
 std::string error_line(const std::string& messages) {
   std::istringstream in(messages);
-  for (std::string line; std::getline(in, line);)
-    if ((line.find("Error") != std::string::npos || line.find("error") != std::string::npos) &&
-        line.find("Possible") == std::string::npos)
-      return line;
-  return "povray failed";
+  std::string error;
+  for (std::string line; std::getline(in, line);) {
+    if (!error.empty()) {
+      if (line.empty() || line[0] != ' ') break;
+      error += line;
+    } else if ((line.find("Error") != std::string::npos ||
+                line.find("error") != std::string::npos) &&
+               line.find("Possible") == std::string::npos) {
+      error = line;
+    }
+  }
+  return error.empty() ? "povray failed" : error;
 }
 
 // Renders scene in dir at clock into image: small, no antialiasing,
@@ -163,9 +171,11 @@ Figures check_pairs(const std::vector<std::uint64_t>& seeds, int jobs, const std
   auto work = [&] {
     for (std::size_t i; (i = next++) < seeds.size();) {
       TempDir dir;
+      const fs::path kept = fs::path(keep) / ("seed-" + std::to_string(seeds[i]));
+      std::error_code ec;
+      fs::remove_all(kept, ec);  // from an earlier run
       results[i] = check_pair(seeds[i], dir.path(), tool_command());
-      if (results[i].failed())
-        write_report(results[i], dir.path(), fs::path(keep) / ("seed-" + std::to_string(seeds[i])));
+      if (results[i].failed()) write_report(results[i], dir.path(), kept);
     }
   };
   std::vector<std::thread> threads;

@@ -39,8 +39,8 @@ PairResult check_pair(std::uint64_t seed, const std::string& dir,
 // Checks the pair of each seed with the tool under test (tool_command()),
 // jobs pairs at a time, each in a fresh
 // folder. The files of a failing pair are copied to keep/seed-N (made as
-// needed) with report.txt: the seed, the edits, the tool's messages and
-// each failure.
+// needed; a seed's folder from an earlier run is removed first) with
+// report.txt: the seed, the edits, the command and each failure.
 Figures check_pairs(const std::vector<std::uint64_t>& seeds, int jobs, const std::string& keep);
 
 // "pairs P, skipped S, frames F, broken B, ends missed E, tool failed T"
