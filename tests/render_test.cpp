@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/povray.hpp"
 #include "tests/process.hpp"
 
 namespace scenetween {
@@ -17,21 +18,6 @@ namespace {
 
 using testing::Outcome;
 using testing::TempDir;
-
-bool have_povray() {
-  return std::system("povray --version >/dev/null 2>&1") == 0;
-}
-
-// Ends the test without povray: a skip, or in CI, which installs it, a
-// failure.
-#define SCENETWEEN_NEED_POVRAY()                                                  \
-  do {                                                                            \
-    if (!have_povray()) {                                                         \
-      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")    \
-        FAIL() << "povray is not installed";                                      \
-      GTEST_SKIP() << "povray is not installed";                                  \
-    }                                                                             \
-  } while (false)
 
 // Renders scene in dir at the given clock into image (PPM), small, without
 // antialiasing, display or pause. Returns the renderer's messages on failure.
