@@ -251,7 +251,7 @@ void BlockState::end_line(std::size_t at, std::vector<BlockMark>* marks) {
   hash_ = false;  // a '#' and its word stand on one line
   text_ = next_line_state(text_);
   blocks_.string = string_open(text_);
-  if (marks && !(blocks_ == marked_)) {
+  if (marks && changes_blocks(marked_, blocks_)) {
     marks->push_back({at, blocks_});
     marked_ = blocks_;
   }

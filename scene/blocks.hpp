@@ -72,6 +72,15 @@ struct Blocks {
 // is not free there.
 bool free_before(const Blocks& before, std::string_view line);
 
+// Whether a line with before before it and after after it changes what a
+// switch depends on: the blocks, or it ends right after a declaration's
+// closing brace, where the next line tells whether a switch may stand
+// there (free_before()). Such a line never goes with its neighbours as
+// one that changes nothing.
+inline bool changes_blocks(const Blocks& before, const Blocks& after) {
+  return !(before == after) || after.value == Blocks::Value::closed;
+}
+
 // The blocks before line where b stands before it: right after a
 // declaration's closing brace, with the value ended where free_before()
 // finds that line free, as the line then ends it; else b.

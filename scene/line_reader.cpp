@@ -457,7 +457,7 @@ Blocks SceneInput::blocks_after() {
 
 bool SceneInput::line_changes_blocks() {
   if (blocks_pending_) settle_blocks();
-  if (line_in_prev_ || before_taken_) return !(blocks_after() == line_blocks_);
+  if (line_in_prev_ || before_taken_) return changes_blocks(line_blocks_, blocks_after());
   // Marks come only where the blocks change: one at the line's end, or none.
   const auto& marks = index_.marks;
   return mark_at_ < marks.size() && marks[mark_at_].at <= pos_;
