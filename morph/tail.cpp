@@ -295,15 +295,17 @@ void Tail::take(const AlignStep& step) {
 void Tail::match(const AlignStep& step) {
   // A pair that differs goes as a gap: in a string or a /* */ comment
   // from an earlier line, where its tokens are text, no match to merge;
-  // and where either scene takes no directive before it or after it and
-  // it does not merge whole, as it then cannot switch as a line (the merge
-  // of a pair sees the start scene's state only), but a stretch around it
-  // may. A line that sizes an array, whose size does not glide, is a
-  // match all the same: a stretch writes it unmerged (write_stretch).
+  // and where it does not merge whole and cannot switch as a line: either
+  // scene takes no directive before it or after it, or its lines are no
+  // switch of their own (switch_allowed(), which the merge of a pair asks
+  // too: it sees the start scene's state only); a stretch around it may.
+  // A line that sizes an array, whose size does not glide, is a match all
+  // the same: a stretch writes it unmerged (write_stretch).
   const Blocks *b = step.before, *a = step.after;
   std::string_view s = step.lines[0][0], e = step.lines[1][0];
   if (s != e && (b[0].in_text() || b[1].in_text() ||
-                 (!(b[0].free() && b[1].free() && a[0].free() && a[1].free()) &&
+                 (!(b[0].free() && b[1].free() && a[0].free() && a[1].free() &&
+                    switch_allowed(b[0], s, e)) &&
                   !sizes_array(b[0], s) && !merger_.merges(s, e, b[0])))) {
     gap(step, true);
     return;
