@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GrowRenderTest,
                          ::testing::Values("grow_array_", "grow_call_", "grow_layers_",
                                            "grow_value_", "grow_while_", "grow_loop_",
                                            "grow_body_", "grow_comment_", "grow_string_",
-                                           "grow_elseif_", "array_", "macro_", "comment_"),
+                                           "grow_elseif_", "array_", "macro_", "comment_",
+                                           "frame_layer_", "frame_tail_", "frame_box_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            s.pop_back();
