@@ -169,6 +169,15 @@ bool exact_number(std::string_view text, ExactNumber& n) {
   return true;
 }
 
+bool detail::parsed_value(const ExactNumber& n, std::string_view text, double& v) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  const char* last = text.data() + text.size();
+  auto r = std::from_chars(text.data(), last, v, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  if (n.minus) v = -v;
+  return true;
+}
+
 std::size_t detail::format_parsed(std::string_view text, char* out) {
   double v;
   return parse_number(text, v) ? format_number(v, out) : 0;

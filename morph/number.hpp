@@ -168,7 +168,30 @@ inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
 // The long numbers, through the double; out of the way of the short ones.
 std::size_t format_parsed(std::string_view text, char* out);
 
+// The value of a number printed as it stands, "d.dddddd" or "-d.dddddd" (n
+// bytes at p): its seven digits read at once, over 10^6, which gives the
+// double nearest it (both are exact doubles, and a division rounds right).
+inline double printed_value(const char* p, std::size_t n) {
+  // The last eight bytes less "0.000000": the digits' values, 0 at the point,
+  // which the units digit takes: seven digits after a zero.
+  std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
+  y = (y & ~std::uint64_t{0xFFFF}) | (y & 0xFF) << 8;
+  // Pairs of digits, then fours, then all eight (the first byte is the
+  // highest digit).
+  y = y * 10 + (y >> 8);
+  y = ((y & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+       ((y >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
+  double v = static_cast<double>(static_cast<std::uint32_t>(y)) / 1e6;
+  return n == 9 ? -v : v;  // nine bytes: a minus
+}
+
 }  // namespace detail
+
+// Whether the expression a+(b-a)*clock of the doubles a and b, evaluated as
+// POV-Ray does, in doubles, is b at clock 1 and a at clock 0: where a+(b-a)
+// is b. (Then b-a is finite, and a+(b-a)*0 is a.) Elsewhere the morph
+// writes a*(1-clock)+b*clock, which is a and b exactly.
+inline bool glides_exactly(double a, double b) { return a + (b - a) == b; }
 
 [[gnu::always_inline]] inline std::size_t format_token_number(std::string_view text, char* out) {
   if (detail::printed_as_it_stands(text)) {
@@ -247,5 +270,38 @@ struct ExactNumber {
 // no decimal number or its value lies beyond the range of a double, as
 // parse_number refuses it.
 bool exact_number(std::string_view text, ExactNumber& n);
+
+// The double nearest n, the ExactNumber of text, as POV-Ray reads the
+// number: false where that cannot be told (a value below the range of
+// normal doubles). Most decimals (up to 19 digits, 2^53 at most without
+// the point, at most 22 decimals) are the integer of their digits over a
+// power of ten, each an exact double, which one division rounds right;
+// the others go through the library's parser.
+inline bool exact_value(const ExactNumber& n, std::string_view text, double& v);
+
+namespace detail {
+
+bool parsed_value(const ExactNumber& n, std::string_view text, double& v);
+
+inline std::uint64_t add_digits(std::uint64_t d, std::string_view digits) {
+  for (char c : digits) d = d * 10 + static_cast<unsigned char>(c - '0');
+  return d;
+}
+
+}  // namespace detail
+
+inline bool exact_value(const ExactNumber& n, std::string_view text, double& v) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const std::size_t decimals = n.decimals.size();
+  if (n.whole.size() + decimals > 19 || decimals > 22)
+    return detail::parsed_value(n, text, v);
+  std::uint64_t d = detail::add_digits(detail::add_digits(0, n.whole), n.decimals);
+  if (d > std::uint64_t{1} << 53) return detail::parsed_value(n, text, v);
+  v = static_cast<double>(d) / powers[decimals];
+  if (n.minus) v = -v;
+  return true;
+}
 
 }  // namespace scenetween
