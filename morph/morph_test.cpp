@@ -116,6 +116,10 @@ TEST(Morph, Scenes) {
        " (-0.820000*(1-clock)+-0.300000*clock) + (-0.820000*(1-clock)+-0.300000*clock) \n",
        "0.820000 -> 0.300000 ..\n-1.500000 -> 2.250000 ..\n0.700000 -> 0.100000 ..\n"
        "-0.820000 -> -0.300000 ..\n-0.820000 -> -0.300000 ..\n"},
+      // a number too long for the window: written on its own
+      {"x 0.82" + std::string(5000, '0') + "\n", "x 0.3\n",
+       "x (0.82" + std::string(5000, '0') + "*(1-clock)+0.300000*clock) \n",
+       "0.820000 -> 0.300000 ..\n"},
       {"x 1" + std::string(308, '0') + " 0.5\n", "x -1" + std::string(308, '0') + " 0.25\n",
        "x (1" + std::string(308, '0') + ".000000*(1-clock)+-1" + std::string(308, '0') +
            ".000000*clock)  (0.500000+(0.250000-0.500000)*clock) \n",
@@ -871,6 +875,11 @@ TEST(Morph, LongLines) {
        "Different number of tokens in (next significant) line...\n " + times("<1,2>, ", n) +
            "\n has " + std::to_string(6 * n) + " tokens..\n " + times("<1,2>, ", n) + "3\n has " +
            std::to_string(6 * n + 1) + " tokens..\n"},
+      // where a+(b-a) is not b, the other form
+      {times("<0.5,0.82> ", n) + "\n", times("<0.25,0.3> ", n) + "\n",
+       times("< (0.500000+(0.250000-0.500000)*clock) , (0.820000*(1-clock)+0.300000*clock) >", n) +
+           "\n",
+       times("0.500000 -> 0.250000 ..\n0.820000 -> 0.300000 ..\n", n)},
       // one side long, the other stored
       {"x 1" + std::string(20000, ' ') + "\n", "x 2\n",
        "x (1.000000+(2.000000-1.000000)*clock) \n", "1.000000 -> 2.000000 ..\n"},
@@ -884,6 +893,44 @@ TEST(Morph, LongLines) {
       EXPECT_EQ(r.output, c.output) << c.a.substr(0, 40) << " buffer " << buffer;
       EXPECT_EQ(r.console, c.console) << c.a.substr(0, 40) << " buffer " << buffer;
     }
+  }
+}
+
+// Another clock's name, short or longer than ClockText's block: both
+// forms of the expression follow it, from the quick path, the token walk
+// and long lines, with workers and without.
+TEST(Morph, OtherClockName) {
+  for (const std::string name : {"T", "a_clock_name_longer_than_the_end_block_holds"}) {
+    const std::string blend = "*(1-" + name + ")+", end = "*" + name + ") ";
+    const struct {
+      std::string a, b, output, console;
+    } cases[] = {
+        {"v <0.820000, -1.500000> 0.82 -0.5\n", "v <0.300000, 2.250000> 0.3 -0.25\n",
+         "v< (0.820000" + blend + "0.300000" + end + ", (-1.500000+(2.250000--1.500000)" + end +
+             "> (0.820000" + blend + "0.300000" + end + "+ (-0.500000+(-0.250000--0.500000)" + end +
+             "\n",
+         "0.820000 -> 0.300000 ..\n-1.500000 -> 2.250000 ..\n0.820000 -> 0.300000 ..\n"
+         "-0.500000 -> -0.250000 ..\n"},
+        // a character the quick path leaves to the walk
+        {"#declare V = 0.82;\n", "#declare V = 0.3;\n",
+         "#declare V= (0.820000" + blend + "0.300000" + end + ";\n",
+         "Parse Warning: NULL found @ 17=59\nParse Warning: NULL found @ 16=59\n"
+         "0.820000 -> 0.300000 ..\n"},
+        {"x 0.82" + std::string(5000, '0') + "\n", "x 0.3\n",
+         "x (0.82" + std::string(5000, '0') + blend + "0.300000" + end + "\n",
+         "0.820000 -> 0.300000 ..\n"},
+    };
+    for (const auto& c : cases)
+      for (unsigned workers : {0, 3})
+        for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+          RunSetup setup;
+          setup.stored_line_max = stored;
+          setup.clock = ClockText(name, {});
+          MorphRun r = run_texts(workers, c.a, c.b, setup);
+          EXPECT_EQ(r.output, c.output) << name << ": " << c.a.substr(0, 40) << " stored up to "
+                                        << stored << ", " << workers << " workers";
+          EXPECT_EQ(r.console, c.console) << name << ": " << c.a.substr(0, 40);
+        }
   }
 }
 

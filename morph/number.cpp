@@ -173,8 +173,14 @@ bool detail::parsed_value(const ExactNumber& n, std::string_view text, double& v
   if (!text.empty() && text[0] == '-') text.remove_prefix(1);
   const char* last = text.data() + text.size();
   auto r = std::from_chars(text.data(), last, v, std::chars_format::fixed);
-  if (r.ec != std::errc() || r.ptr != last) return false;
-  if (n.minus) v = -v;
+  if (r.ec == std::errc() && r.ptr == last) {
+    if (n.minus) v = -v;
+    return true;
+  }
+  // Out of range: a value below 10^-324, under half the least double, is
+  // zero (with its sign) as POV-Ray reads it. For anything else, say none.
+  if (n.whole != "0" || n.decimals.find_first_not_of('0') < 324) return false;
+  v = n.minus ? -0.0 : 0.0;
   return true;
 }
 

@@ -169,5 +169,56 @@ TEST(Number, BothAtOnceAgreesWithOneAtATime) {
   }
 }
 
+// The value an expression's check reads from a number: the double strtod
+// gives (a zero's sign as the expression writes it), from the quick
+// division as from the library's parser; and the printed form's value
+// read eight bytes at once.
+TEST(Number, ExactValueIsTheNearestDouble) {
+  std::mt19937_64 rng(5);
+  auto digits = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
+    return s;
+  };
+  auto check = [](const std::string& t) {
+    ExactNumber n;
+    ASSERT_TRUE(exact_number(t, n)) << t;
+    double v = 12345, want = std::strtod(t.c_str(), nullptr);
+    if (want == 0) want = n.minus ? -0.0 : 0.0;
+    ASSERT_TRUE(exact_value(n, t, v)) << t;
+    ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << t << ": " << v << " for " << want;
+    if (detail::printed_as_it_stands(t)) {
+      double p = detail::printed_value(t.data(), t.size());
+      ASSERT_EQ(std::memcmp(&p, &want, sizeof p), 0) << t << ": " << p << " for " << want;
+    }
+  };
+  static const std::string cases[] = {
+      "0.82", "0.3", "-0", "-0.000", "0", ".5", "7.", "007.25", "9007199254740992",
+      "9007199254740993", "9007199254740993.0", "123456789012345678901",
+      "0.1234567890123456789012", "0.12345678901234567890123", "1" + std::string(22, '0'),
+      "1" + std::string(308, '0'), "0." + std::string(320, '0') + "1",
+      "-0." + std::string(400, '0') + "1", "9.999999", "-9.999999", "0.000001", "-1.500000",
+  };
+  for (const std::string& t : cases) check(t);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = rng() % 3 == 0 ? "-" : "";
+    if (rng() % 3 == 0) {
+      t += digits(1);
+      t += '.';
+      t += digits(6);
+    } else {
+      std::size_t whole = rng() % 20, decimals = rng() % 26;
+      if (whole + decimals == 0) whole = 1;
+      t += digits(whole);
+      if (decimals > 0 || rng() % 2) {
+        t += '.';
+        t += digits(decimals);
+      }
+    }
+    check(t);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace scenetween

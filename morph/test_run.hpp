@@ -10,7 +10,7 @@ namespace scenetween {
 
 // How a test runs the morph: the output on or off, the input buffers and
 // read chunks, the longest line whose tokens are stored, the aligner's
-// bounds, and whether notes are taken.
+// bounds, whether notes are taken, and the clock the output follows.
 struct RunSetup {
   bool output_on = true;
   std::size_t buffer = 1 << 18;
@@ -18,6 +18,7 @@ struct RunSetup {
   std::size_t stored_line_max = default_stored_line_max;
   AlignBounds bounds = {};
   bool notes = false;
+  ClockText clock = {};
 };
 
 // What a run wrote: the output, the console, the notes (with names a.pov
@@ -37,7 +38,7 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
-                      s.stored_line_max, workers, s.bounds);
+                      s.stored_line_max, workers, s.bounds, s.clock);
   out.flush();
   console.flush();
   err.flush();
