@@ -24,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char a_buf[number_text_max], b_buf[number_text_max];
   printed_token_numbers(text, a_buf, half, b_buf, as, bs);
   if (as != std::string_view(printed, n) || bs != printed_token_number(half, buf)) __builtin_trap();
+  ExactNumber exact_form;
   if (!parse_number(text, v)) {
     if (n != 0) __builtin_trap();  // printed what does not parse
+    if (exact_number(text, exact_form)) __builtin_trap();
     return 0;
   }
   // The value the expression's form is chosen by: strtod's, a zero's sign
   // as the expression writes it; false only below the normal doubles.
-  ExactNumber exact_form;
   if (!exact_number(text, exact_form)) __builtin_trap();
   double value, want = std::strtod(std::string(text).c_str(), nullptr);
   if (want == 0) want = exact_form.minus ? -0.0 : 0.0;

@@ -57,13 +57,13 @@ void MergedLine::long_expression(std::string_view a, std::string_view as_printed
 
 namespace {
 
-char* put_number(char* o, const ExactNumber& n) {
+[[gnu::always_inline]] inline char* put_number(char* o, const ExactNumber& n) {
   *o = '-';
   o += n.minus;
   o = detail::copy(o, n.whole);
   *o++ = '.';
   o = detail::copy(o, n.decimals);
-  std::memset(o, '0', n.zeros);
+  copy_short(o, "0000000000000000", n.zeros);  // at most six: no call
   return o + n.zeros;
 }
 

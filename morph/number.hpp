@@ -262,6 +262,9 @@ struct ExactNumber {
   bool minus = false;
   std::string_view whole, decimals;
   std::size_t zeros = 0;  // after the decimals
+  // The integer of the whole digits and the decimals, without the point,
+  // where they are 19 digits at most (whole.size() + decimals.size()).
+  std::uint64_t digits = 0;
 
   std::size_t size() const { return minus + whole.size() + 1 + decimals.size() + zeros; }
 };
@@ -283,11 +286,6 @@ namespace detail {
 
 bool parsed_value(const ExactNumber& n, std::string_view text, double& v);
 
-inline std::uint64_t add_digits(std::uint64_t d, std::string_view digits) {
-  for (char c : digits) d = d * 10 + static_cast<unsigned char>(c - '0');
-  return d;
-}
-
 }  // namespace detail
 
 inline bool exact_value(const ExactNumber& n, std::string_view text, double& v) {
@@ -295,11 +293,9 @@ inline bool exact_value(const ExactNumber& n, std::string_view text, double& v) 
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const std::size_t decimals = n.decimals.size();
-  if (n.whole.size() + decimals > 19 || decimals > 22)
+  if (n.whole.size() + decimals > 19 || decimals > 22 || n.digits > std::uint64_t{1} << 53)
     return detail::parsed_value(n, text, v);
-  std::uint64_t d = detail::add_digits(detail::add_digits(0, n.whole), n.decimals);
-  if (d > std::uint64_t{1} << 53) return detail::parsed_value(n, text, v);
-  v = static_cast<double>(d) / powers[decimals];
+  v = static_cast<double>(n.digits) / powers[decimals];
   if (n.minus) v = -v;
   return true;
 }

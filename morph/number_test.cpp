@@ -57,6 +57,8 @@ TEST(Number, Parse) {
     double v = 12345;
     EXPECT_TRUE(parse_number(c.text, v)) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
+    ExactNumber n;
+    EXPECT_TRUE(exact_number(c.text, n)) << c.text;
   }
   static const std::string bad[] = {
       "",   "-",    ".",      "-.",   "1-2", "1.2.3",
@@ -65,6 +67,8 @@ TEST(Number, Parse) {
   for (const auto& text : bad) {
     double v;
     EXPECT_FALSE(parse_number(text, v)) << text;
+    ExactNumber n;
+    EXPECT_FALSE(exact_number(text, n)) << text;
   }
 }
 
@@ -180,9 +184,31 @@ TEST(Number, ExactValueIsTheNearestDouble) {
     for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
     return s;
   };
-  auto check = [](const std::string& t) {
+  // The exact form as a plain split of the text writes it.
+  auto exact_form = [](std::string t) {
+    bool minus = t[0] == '-';
+    if (minus) t.erase(0, 1);
+    std::size_t point = std::min(t.find('.'), t.size());
+    std::string whole = t.substr(0, point);
+    std::string decimals = point < t.size() ? t.substr(point + 1) : "";
+    bool zero = t.find_first_of("123456789") == std::string::npos;
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (decimals.size() < 6) decimals.resize(6, '0');
+    std::string s = minus && !zero ? "-" : "";
+    s += whole.empty() ? "0" : whole;
+    s += '.';
+    s += decimals;
+    return s;
+  };
+  auto check = [&](const std::string& t) {
     ExactNumber n;
     ASSERT_TRUE(exact_number(t, n)) << t;
+    std::string form = n.minus ? "-" : "";
+    form += n.whole;
+    form += '.';
+    form += n.decimals;
+    form.append(n.zeros, '0');
+    ASSERT_EQ(form, exact_form(t)) << t;
     double v = 12345, want = std::strtod(t.c_str(), nullptr);
     if (want == 0) want = n.minus ? -0.0 : 0.0;
     ASSERT_TRUE(exact_value(n, t, v)) << t;
