@@ -62,8 +62,7 @@ template <bool custom = false>
     return detail::put_exact_expression(o, a, b, plus);
   }
   const std::size_t na = a.size(), nb = b.size();
-  const bool glides = glides_exactly(detail::printed_value(a.data(), na),
-                                     detail::printed_value(b.data(), nb));
+  const bool glides = detail::printed_pair_glides(a, b);
   *o = '+';
   o += plus;  // no branch on a sign
   o = detail::literal(o, " (");

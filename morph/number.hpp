@@ -31,6 +31,12 @@ constexpr std::size_t number_text_max = 330;
 // length. v must be finite. out must hold number_text_max bytes.
 std::size_t format_number(double v, char* out);
 
+// Whether the expression a+(b-a)*clock of the doubles a and b, evaluated as
+// POV-Ray does, in doubles, is b at clock 1 and a at clock 0: where a+(b-a)
+// is b. (Then b-a is finite, and a+(b-a)*0 is a.) Elsewhere the morph
+// writes a*(1-clock)+b*clock, which is a and b exactly.
+inline bool glides_exactly(double a, double b) { return a + (b - a) == b; }
+
 // Writes the number of a Number token's text as format_number prints the
 // value parse_number gives; 0 when parse_number refuses the text. Short
 // decimals, the usual case, are printed from their digits directly, inline
@@ -185,13 +191,39 @@ inline double printed_value(const char* p, std::size_t n) {
   return n == 9 ? -v : v;  // nine bytes: a minus
 }
 
+// Whether the expression of a and b, both numbers printed as they stand,
+// glides exactly (glides_exactly of their values). In one vector where the
+// machine has SSE2, as the quick path asks it of every pair of differing
+// numbers.
+inline bool printed_pair_glides(std::string_view a, std::string_view b) {
+#if defined(__SSE2__)
+  const std::size_t na = a.size(), nb = b.size();
+  // The last eight bytes of each less "0.000000": digits' values, 0 at the
+  // point, as sixteen-bit numbers, eight for each of a and b.
+  __m128i v = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
+                                           static_cast<long long>(load8(a.data() + na - 8))),
+                            _mm_set1_epi64x(static_cast<long long>(load8("0.000000"))));
+  const __m128i zero = _mm_setzero_si128();
+  // Units, point, then the decimals in pairs: d0, d1 d2, d3 d4, d5 d6; the
+  // pairs then as d0 d1 d2 and d3 d4 d5 d6, then all seven.
+  const __m128i pairs = _mm_set_epi16(1, 10, 1, 10, 1, 10, 0, 1);
+  __m128i p = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), pairs),
+                              _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), pairs));
+  __m128i q = _mm_madd_epi16(p, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  q = _mm_madd_epi16(_mm_packs_epi32(q, q), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+  __m128d values = _mm_div_pd(_mm_cvtepi32_pd(q), _mm_set1_pd(1e6));
+  // Nine bytes: a minus. Negating both numbers changes no rounding, so
+  // only whether their signs differ matters: b takes the minus then.
+  const auto differ = static_cast<long long>(std::uint64_t{na != nb} << 63);
+  values = _mm_xor_pd(values, _mm_castsi128_pd(_mm_set_epi64x(differ, 0)));
+  return glides_exactly(_mm_cvtsd_f64(values), _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)));
+#else
+  return glides_exactly(printed_value(a.data(), a.size()), printed_value(b.data(), b.size()));
+#endif
+}
+
 }  // namespace detail
 
-// Whether the expression a+(b-a)*clock of the doubles a and b, evaluated as
-// POV-Ray does, in doubles, is b at clock 1 and a at clock 0: where a+(b-a)
-// is b. (Then b-a is finite, and a+(b-a)*0 is a.) Elsewhere the morph
-// writes a*(1-clock)+b*clock, which is a and b exactly.
-inline bool glides_exactly(double a, double b) { return a + (b - a) == b; }
 
 [[gnu::always_inline]] inline std::size_t format_token_number(std::string_view text, char* out) {
   if (detail::printed_as_it_stands(text)) {

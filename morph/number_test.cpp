@@ -246,5 +246,29 @@ TEST(Number, ExactValueIsTheNearestDouble) {
   }
 }
 
+// The quick path's test of two numbers printed as they stand, all in one
+// vector, against glides_exactly of their values as strtod reads them.
+TEST(Number, PrintedPairGlides) {
+  std::mt19937_64 rng(17);
+  auto printed = [&] {
+    std::string t = rng() % 2 ? "-" : "";
+    t += std::to_string(rng() % 10) + ".";
+    for (int i = 0; i < 6; ++i) t += static_cast<char>('0' + rng() % 10);
+    if (t == "-0.000000") t = "0.000000";  // not printed as it stands
+    return t;
+  };
+  int glides = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string a = printed(), b = printed();
+    if (i < 4) a = i % 2 ? "9.999999" : "-0.000001";
+    ASSERT_TRUE(detail::printed_as_it_stands(a) && detail::printed_as_it_stands(b)) << a << b;
+    bool want = glides_exactly(std::strtod(a.c_str(), nullptr), std::strtod(b.c_str(), nullptr));
+    ASSERT_EQ(detail::printed_pair_glides(a, b), want) << a << " -> " << b;
+    glides += want;
+  }
+  EXPECT_GT(glides, 100000);
+  EXPECT_LT(glides, 190000);
+}
+
 }  // namespace
 }  // namespace scenetween
