@@ -4,7 +4,6 @@
 // Integers too wide for 128 bits take a slow exact path.
 #include "morph/number.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>

@@ -224,7 +224,6 @@ inline bool printed_pair_glides(std::string_view a, std::string_view b) {
 
 }  // namespace detail
 
-
 [[gnu::always_inline]] inline std::size_t format_token_number(std::string_view text, char* out) {
   if (detail::printed_as_it_stands(text)) {
     copy_short(out, text.data(), text.size());
@@ -306,26 +305,23 @@ struct ExactNumber {
 // parse_number refuses it.
 bool exact_number(std::string_view text, ExactNumber& n);
 
-// The double nearest n, the ExactNumber of text, as POV-Ray reads the
-// number: false where that cannot be told (a value below the range of
-// normal doubles). Most decimals (up to 19 digits, 2^53 at most without
-// the point, at most 22 decimals) are the integer of their digits over a
-// power of ten, each an exact double, which one division rounds right;
-// the others go through the library's parser.
-inline bool exact_value(const ExactNumber& n, std::string_view text, double& v);
-
 namespace detail {
-
+// exact_value through the library's parser.
 bool parsed_value(const ExactNumber& n, std::string_view text, double& v);
-
 }  // namespace detail
 
+// The double nearest n, the ExactNumber of text, as POV-Ray reads the
+// number: false where that cannot be told (a value below the range of
+// normal doubles). Most decimals (up to 19 digits, so up to 18 decimals,
+// and 2^53 at most without the point) are the integer of their digits over
+// a power of ten, each an exact double, which one division rounds right;
+// the others go through the library's parser.
 inline bool exact_value(const ExactNumber& n, std::string_view text, double& v) {
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const std::size_t decimals = n.decimals.size();
-  if (n.whole.size() + decimals > 19 || decimals > 22 || n.digits > std::uint64_t{1} << 53)
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                      1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15, 1e16, 1e17, 1e18};
+  const std::size_t decimals = n.decimals.size();  // with whole ("0" if none), 19 at most
+  if (n.whole.size() + decimals > 19 || n.digits > std::uint64_t{1} << 53)
     return detail::parsed_value(n, text, v);
   v = static_cast<double>(n.digits) / powers[decimals];
   if (n.minus) v = -v;
