@@ -3,6 +3,10 @@
 #include "fuzz/frames.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,8 +26,11 @@ struct ToolText {
   explicit ToolText(std::string_view name)
       : below("#if (" + std::string(name) + " < 0.5)\n"),
         above("#if (" + std::string(name) + " >= 0.5)\n"),
-        expression_end(")*" + std::string(name) + ") ") {}
+        expression_end(")*" + std::string(name) + ") "),
+        blend_middle(std::string("*(1-").append(name).append(")+")),
+        blend_end(std::string("*").append(name).append(") ")) {}
   std::string below, above, expression_end;
+  std::string blend_middle, blend_end;  // of a*(1-clock)+b*clock
 };
 
 // A scene's lines as the tool reads them (text mode), and whether it began
@@ -94,6 +101,8 @@ std::string ambiguity(const Scene& scene, const ToolText& tool) {
     if (line == without_feed(tool.below) || line == without_feed(tool.above))
       return "a scene line reads as a switch's #if: " + l;
     if (line.find(end) != npos) return "a scene line holds the end of an expression: " + l;
+    if (line.find(tool.blend_middle) != npos)
+      return "a scene line holds the middle of an expression: " + l;
   }
   return {};
 }
@@ -104,10 +113,11 @@ struct Expression {
   std::size_t at, size;
   std::string a, b;
   std::size_t from;  // where it begins in the output's line
+  bool blend;        // a*(1-clock)+b*clock
 };
 
-// A line of a frame: its text with each expression " (a+(b-a)*clock) "
-// as " a " or " b ", and the expressions.
+// A line of a frame: its text with each expression " (a+(b-a)*clock) " or
+// " (a*(1-clock)+b*clock) " as " a " or " b ", and the expressions.
 struct FrameLine {
   std::string text;
   std::vector<Expression> expressions;
@@ -139,12 +149,18 @@ FrameLine frame_line(std::string_view line, int clock, const ToolText& tool) {
     std::size_t p = line.find(" (", i);
     if (p == npos) break;
     std::size_t a = p + 2, a_end = written_number_end(line, a);
-    std::size_t b = a_end == npos ? npos : a_end + 2;
-    std::size_t b_end = text_at(line, a_end, "+(") ? written_number_end(line, b) : npos;
     std::string_view a_text = a_end == npos ? "" : line.substr(a, a_end - a);
-    std::size_t second_a = b_end == npos ? npos : b_end + 1;
-    if (!text_at(line, b_end, "-") || !text_at(line, second_a, a_text) ||
-        !text_at(line, second_a + a_text.size(), tool.expression_end)) {
+    const bool blend = text_at(line, a_end, tool.blend_middle);
+    std::size_t b = a_end == npos ? npos : a_end + (blend ? tool.blend_middle.size() : 2);
+    std::size_t b_end = blend || text_at(line, a_end, "+(") ? written_number_end(line, b) : npos;
+    std::size_t end = npos;  // of the expression
+    if (blend && text_at(line, b_end, tool.blend_end)) {
+      end = b_end + tool.blend_end.size();
+    } else if (!blend && text_at(line, b_end, "-") && text_at(line, b_end + 1, a_text) &&
+               text_at(line, b_end + 1 + a_text.size(), tool.expression_end)) {
+      end = b_end + 1 + a_text.size() + tool.expression_end.size();
+    }
+    if (end == npos) {
       f.text.append(line, i, p + 1 - i);
       i = p + 1;
       continue;
@@ -152,12 +168,12 @@ FrameLine frame_line(std::string_view line, int clock, const ToolText& tool) {
     f.text.append(line, i, p - i);
     f.text += ' ';
     Expression e{f.text.size(), 0, std::string(a_text), std::string(line.substr(b, b_end - b)),
-                 p};
+                 p, blend};
     e.size = (clock ? e.b : e.a).size();
     f.text += clock ? e.b : e.a;
     f.text += ' ';
     f.expressions.push_back(std::move(e));
-    i = second_a + a_text.size() + tool.expression_end.size();
+    i = end;
   }
   f.text.append(line, i);
   return f;
@@ -224,6 +240,30 @@ std::string written_form(std::string_view t) {
 
 bool zero(std::string_view written) { return written.find_first_not_of("-0.") == npos; }
 
+double read_number(const std::string& number) { return std::strtod(number.c_str(), nullptr); }
+
+// Expression e at clock (0 or 1), as POV-Ray computes it: in doubles, in
+// the written order.
+double value_at(const Expression& e, int clock) {
+  const double a = read_number(e.a), b = read_number(e.b), t = clock;
+  if (e.blend) {
+    const double from = a * (1 - t), to = b * t;
+    return from + to;
+  }
+  const double step = (b - a) * t;
+  return a + step;
+}
+
+// Whether x is y bit for bit, or both are zeros (an expression writes no
+// zero with a minus).
+bool same_value(double x, double y) {
+  if (x == 0 && y == 0) return true;
+  std::uint64_t i, j;
+  std::memcpy(&i, &x, sizeof i);
+  std::memcpy(&j, &y, sizeof j);
+  return i == j;
+}
+
 // Empty where frame line f reads as scene line s at clock (0 or 1); else
 // what differs.
 std::string compare_items(const std::vector<Item>& f, const std::vector<Item>& s, int clock) {
@@ -246,6 +286,14 @@ std::string compare_items(const std::vector<Item>& f, const std::vector<Item>& s
       std::string form = written_form(y.text);
       if (y.cls != Number || form.empty() || x.text != form)
         return "the expression's number " + x.text + " for " + y.text;
+      // Its value at the frame's clock is the scene's number exactly.
+      const double v = value_at(*x.expression, clock);
+      if (!same_value(v, read_number(form))) {
+        char got[64];
+        std::snprintf(got, sizeof got, "%.17g", v);
+        return "the expression of " + y.text + " is " + got + " at clock " +
+               std::to_string(clock);
+      }
     } else {
       if (x.cls != y.cls || x.text != y.text) return "token " + x.text + " for " + y.text;
       // White space between two tokens matters only where, without it,

@@ -19,9 +19,11 @@ struct FrameCheck {
 // the tool, before text mode) whose expressions and switches follow the
 // name clock. Frame 0 is the output as clock 0 reads it: the first branch
 // of each switch, no "#if (clock >= 0.5)" one, each expression
-// " (a+(b-a)*clock) " as a; frame 1 as clock 1 reads it: the second branch
-// or the ">= 0.5" one, no "< 0.5" switch without "#else", each expression
-// as b. Each frame is followed as POV-Ray reads it (strings across lines,
+// " (a+(b-a)*clock) " or " (a*(1-clock)+b*clock) " as a; frame 1 as clock 1
+// reads it: the second branch or the ">= 0.5" one, no "< 0.5" switch
+// without "#else", each expression as b. Each expression, evaluated as
+// POV-Ray does (in doubles, in the written order) at its frame's clock,
+// is its scene's number, bit for bit (a zero of either sign for a zero). Each frame is followed as POV-Ray reads it (strings across lines,
 // nested /* */ comments, brackets, declarations: BlockState).
 //
 // The switches. The tool's own lines are "#if (clock < 0.5)" and
@@ -60,7 +62,7 @@ struct FrameCheck {
 // and, where it ends in a string, lines without tokens. Skipped, as the
 // output cannot tell the tool's lines from a scene's copied: a scene line
 // that is one of the tool's "#if" lines, or that holds ")*clock)", an
-// expression's end.
+// expression's end, or "*(1-clock)+", the other form's middle.
 FrameCheck check_frames(std::string_view start, std::string_view end, std::string_view output,
                         std::string_view clock = "clock", bool end_frame = true);
 

@@ -20,9 +20,7 @@ const char* name(FrameVerdict v) {
 
 TEST(Frames, HandMadeOutputs) {
   static const struct {
-    const char* start;
-    const char* end;
-    const char* output;
+    std::string start, end, output;
     FrameVerdict verdict;
     const char* why;  // a part of the reason
     const char* clock = "clock";
@@ -89,6 +87,21 @@ TEST(Frames, HandMadeOutputs) {
        FrameVerdict::passed, ""},
       {"x 1.5\n", "x 2\n", "x (1.5+(2.000000-1.5)*clock) \n", FrameVerdict::failed,
        "the expression's number 1.5 for 1.5"},
+      // Each expression is its scene's number exactly at the frame's clock:
+      // 0.82+(0.3-0.82) is not 0.3 in doubles, 0.82*(1-1)+0.3*1 is.
+      {"x 0.82 -1\n", "x 0.3 -2\n",
+       "x (0.820000*(1-clock)+0.300000*clock) + (-1.000000*(1-clock)+-2.000000*clock) \n",
+       FrameVerdict::passed, ""},
+      {"x 0.82\n", "x 0.3\n", "x (0.820000+(0.300000-0.820000)*clock) \n",
+       FrameVerdict::failed, "the expression of 0.3 is 0.29999999999999993 at clock 1"},
+      {"x 1" + std::string(308, '0') + "\n", "x -1" + std::string(308, '0') + "\n",
+       "x (1" + std::string(308, '0') + ".000000+(-1" + std::string(308, '0') + ".000000-1" +
+           std::string(308, '0') + ".000000)*clock) \n",
+       FrameVerdict::failed, "nan at clock 0"},
+      {"x 0.82\n", "x 0.3\n", "x (0.820000*(1-clock)+0.3*clock) \n", FrameVerdict::failed,
+       "clock 1: output line 1 against end line 1: the expression's number 0.3 for 0.3"},
+      {"x 0.82\n", "x 0.3\n", "x (0.820000*(1-t)+0.300000*t) \n", FrameVerdict::passed, "",
+       "t"},
       {"T_Wood1\n", "T_Wood1\n", "T_Wood 1\n", FrameVerdict::failed, "white space before 1"},
       {"x 1\n", "x 1\n", "x1\n", FrameVerdict::failed, "white space missing before 1"},
       {"a 1 e5\n", "a 1 e5\n", "a 1e5\n", FrameVerdict::failed, "white space missing before e"},
@@ -114,6 +127,8 @@ TEST(Frames, HandMadeOutputs) {
        "reads as a switch's #if"},
       {"x (1.000000+(2.000000-1.000000)*clock) \n", "x\n", "", FrameVerdict::skipped,
        "the end of an expression"},
+      {"x (1*(1-clock)+2*clock)\n", "x\n", "", FrameVerdict::skipped,
+       "the middle of an expression"},
   };
   for (const auto& c : cases) {
     FrameCheck r = check_frames(c.start, c.end, c.output, c.clock, c.end_frame);
@@ -134,6 +149,10 @@ TEST(Frames, ToolOutputs) {
       {"#if (a)\nbox { 0, 1 }\n#else\nbox { 0, 2 }\n#end\nx -1\n",
        "#if (b)\nbox { 0, 1 }\n#else\nbox { 0, 2 }\n#end\nx -3\n"},
       {"a 1\nb 1 2\nc 3\n#if (k)\nd\n#end\n", "a 2\nnew\nb 2 2\nc 4\n#if (k)\nd\n#end\ne\n"},
+      // numbers whose expression takes either form, on the quick path and
+      // the token walk ('<' and ';')
+      {"x 0.82 -1.500000 0.820000\n#declare V = <0.82, 0.5>;\n",
+       "x 0.3 2.250000 0.300000\n#declare V = <0.3, 0.25>;\n"},
       // Found by the fuzzer, made readable. The rest of both scenes
       // aligned: equal tokens that white space parts in one scene only;
       {"x 1\nx1\n", "x 1\nx 1\nx1\n"},

@@ -55,34 +55,52 @@ void MergedLine::long_expression(std::string_view a, std::string_view as_printed
   text(s);
 }
 
-char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus,
-                                   std::string_view end) {
+namespace {
+
+[[gnu::always_inline]] inline char* put_number(char* o, const ExactNumber& n) {
+  *o = '-';
+  o += n.minus;
+  o = detail::copy(o, n.whole);
+  *o++ = '.';
+  o = detail::copy(o, n.decimals);
+  copy_short(o, "0000000000000000", n.zeros);  // at most six: no call
+  return o + n.zeros;
+}
+
+// put_exact_expression for POV-Ray's clock (clock null) or another.
+char* exact_expression(char* o, std::string_view a, std::string_view b, bool plus,
+                       const ClockText* clock) {
   ExactNumber x, y;
   // Both were accepted as numbers already.
   exact_number(a, x);
   exact_number(b, y);
-  auto number = [&o](const ExactNumber& n) {
-    *o = '-';
-    o += n.minus;
-    o = copy(o, n.whole);
-    *o++ = '.';
-    o = copy(o, n.decimals);
-    std::memset(o, '0', n.zeros);
-    o += n.zeros;
-  };
+  double xv, yv;
+  bool glides = exact_value(x, a, xv) && exact_value(y, b, yv) && glides_exactly(xv, yv);
   *o = '+';
   o += plus;
-  o = literal(o, " (");
-  number(x);
-  o = literal(o, "+(");
-  number(y);
+  o = detail::literal(o, " (");
+  o = put_number(o, x);
+  if (!glides) {
+    o = clock ? detail::copy(o, clock->blend_middle) : detail::literal(o, "*(1-clock)+");
+    o = put_number(o, y);
+    return clock ? detail::copy(o, clock->blend_end) : detail::literal(o, "*clock) ");
+  }
+  o = detail::literal(o, "+(");
+  o = put_number(o, y);
   *o++ = '-';
-  number(x);
-  return copy(o, end);
+  o = put_number(o, x);
+  return clock ? detail::copy(o, clock->expression_end) : detail::literal(o, ")*clock) ");
+}
+
+}  // namespace
+
+char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus,
+                                   const ClockText& clock) {
+  return exact_expression(o, a, b, plus, &clock);
 }
 
 char* detail::put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus) {
-  return put_exact_expression(o, a, b, plus, ")*clock) ");
+  return exact_expression(o, a, b, plus, nullptr);
 }
 
 }  // namespace scenetween

@@ -25,25 +25,27 @@ inline char* copy(char* o, std::string_view s) {
   return o + s.size();
 }
 
-// The expression written from the numbers' exact forms; end is its text
-// after the second a, ")*clock) " without it.
+// The expression written from the numbers' exact forms, for POV-Ray's
+// clock or (with clock) another name.
 char* put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus,
-                           std::string_view end);
+                           const ClockText& clock);
 char* put_exact_expression(char* o, std::string_view a, std::string_view b, bool plus);
 
 }  // namespace detail
 
 // The most bytes the expression of numbers whose texts are a and b bytes
-// long takes with POV-Ray's clock (a ClockText's extra_room() more with
-// another name): a number's exact form is at most seven bytes longer than
-// its text ("5" is "5.000000").
+// long takes, in either form, with POV-Ray's clock (a ClockText's
+// extra_room() more with another name): a number's exact form is at most
+// seven bytes longer than its text ("5" is "5.000000").
 constexpr std::size_t expression_room(std::size_t a, std::size_t b) { return 36 + 2 * a + b; }
 
 // Writes " (a+(b-a)*clock) " at o, after a "+" when the number subtracts,
-// and returns its end; o has expression_room bytes. a and b are the tokens'
-// texts and as_printed, bs_printed their numbers as the console prints
-// them; where those are the tokens' own texts (most numbers), they are also
-// what the expression writes, else the numbers' exact forms are. Made for
+// and returns its end; o has expression_room bytes. Where that is not a
+// and b exactly at clock 0 and 1 in POV-Ray's doubles (glides_exactly), it
+// writes " (a*(1-clock)+b*clock) " instead. a and b are the tokens' texts
+// and as_printed, bs_printed their numbers as the console prints them;
+// where those are the tokens' own texts (most numbers), they are also what
+// the expression writes, else the numbers' exact forms are. Made for
 // POV-Ray's clock, whose text is a constant here, and for another name
 // (custom), whose room o has too.
 template <bool custom = false>
@@ -56,15 +58,27 @@ template <bool custom = false>
       ((a.size() - 8) | (b.size() - 8)) > 8) {
     // The call for POV-Ray's clock takes one argument fewer: with all of
     // them in registers, it costs the loops around it nothing.
-    if constexpr (custom) return detail::put_exact_expression(o, a, b, plus, clock.expression_end);
+    if constexpr (custom) return detail::put_exact_expression(o, a, b, plus, clock);
     return detail::put_exact_expression(o, a, b, plus);
   }
   const std::size_t na = a.size(), nb = b.size();
+  const bool glides = detail::printed_pair_glides(a, b);
   *o = '+';
   o += plus;  // no branch on a sign
   o = detail::literal(o, " (");
   copy_8_to_16(o, a.data(), na);
-  o = detail::literal(o + na, "+(");
+  o += na;
+  if (!glides) {
+    if constexpr (custom) {
+      o = detail::copy(o, clock.blend_middle);
+      copy_8_to_16(o, b.data(), nb);
+      return detail::copy(o + nb, clock.blend_end);
+    }
+    o = detail::literal(o, "*(1-clock)+");
+    copy_8_to_16(o, b.data(), nb);
+    return detail::literal(o + nb, "*clock) ");
+  }
+  o = detail::literal(o, "+(");
   copy_8_to_16(o, b.data(), nb);
   o[nb] = '-';
   o += nb + 1;

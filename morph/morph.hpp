@@ -9,9 +9,11 @@ namespace scenetween {
 
 // Copies lines that are equal in both inputs to out and merges lines that
 // differ token by token, writing each pair of differing numbers a, b as
-// " (a+(b-a)*clock) ". A pair whose walk ends early (a word that differs)
-// is written as a switch at clock 0.5 of both lines' rest, or, where POV-Ray
-// takes no directive, as the start's line. out may be null: then the loop
+// " (a+(b-a)*clock) ", or " (a*(1-clock)+b*clock) " where the first is not
+// a and b exactly at clock 0 and 1 in POV-Ray's doubles (merged_line.hpp).
+// A pair whose walk ends early (a word that differs) is written as a switch
+// at clock 0.5 of both lines' rest, or, where POV-Ray takes no directive,
+// as the start's line. out may be null: then the loop
 // only reports. Every interpolation and every mismatch is reported on
 // console; the pairs that do not glide, with their line numbers, also in
 // notes. The comparison ends when an input ends, a read fails (nothing more

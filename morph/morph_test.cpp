@@ -82,6 +82,12 @@ std::string times(const std::string& s, int n) {
 }
 
 TEST(Morph, Scenes) {
+  // 1e308 as the console prints it
+  const std::string big =
+      "1000000000000000010979063629440455417404923096773118463368106829031575854049114915371633289"
+      "7849468889906124966972117251561159028374314008832830700919814604603127166450293302718569748"
+      "9699588559043338384466165001178426897626212945177628091195786707458122783970171784415105291"
+      "802893207873272974885715430223118336.000000";
   static const struct {
     std::string a, b, output, console;
   } cases[] = {
@@ -102,8 +108,31 @@ TEST(Morph, Scenes) {
       {"x 1 // a\n", "x 1 // b\n", "x 1\n", ""},
       {"1.0\n", "1\n", " (1.000000+(1.000000-1.000000)*clock) \n",
        "1.000000 -> 1.000000 ..\n"},
-      {"54.88\n", "-60\n", " (54.880000+(-60.000000-54.880000)*clock) \n",
+      // where a+(b-a) is not b in doubles (54.88 + -114.88 is -59.99999999999999),
+      // the other form, which is b exactly at clock 1
+      {"54.88\n", "-60\n", " (54.880000*(1-clock)+-60.000000*clock) \n",
        "54.880000 -> -60.000000 ..\n"},
+      {"#declare V = 0.82;\n", "#declare V = 0.3;\n",
+       "#declare V= (0.820000*(1-clock)+0.300000*clock) ;\n",
+       "Parse Warning: NULL found @ 17=59\nParse Warning: NULL found @ 16=59\n"
+       "0.820000 -> 0.300000 ..\n"},
+      // both forms on a line, numbers printed as they stand and not; a
+      // minus that subtracts; a difference too large for a double
+      {"v <0.820000, -1.500000, 0.7> 1 -0.820000 -0.82\n",
+       "v <0.300000, 2.250000, 0.1> 1 -0.300000 -0.3\n",
+       "v< (0.820000*(1-clock)+0.300000*clock) ,"
+       " (-1.500000+(2.250000--1.500000)*clock) , (0.700000*(1-clock)+0.100000*clock) >1+"
+       " (-0.820000*(1-clock)+-0.300000*clock) + (-0.820000*(1-clock)+-0.300000*clock) \n",
+       "0.820000 -> 0.300000 ..\n-1.500000 -> 2.250000 ..\n0.700000 -> 0.100000 ..\n"
+       "-0.820000 -> -0.300000 ..\n-0.820000 -> -0.300000 ..\n"},
+      // a number too long for the window: written on its own
+      {"x 0.82" + std::string(5000, '0') + "\n", "x 0.3\n",
+       "x (0.82" + std::string(5000, '0') + "*(1-clock)+0.300000*clock) \n",
+       "0.820000 -> 0.300000 ..\n"},
+      {"x 1" + std::string(308, '0') + " 0.5\n", "x -1" + std::string(308, '0') + " 0.25\n",
+       "x (1" + std::string(308, '0') + ".000000*(1-clock)+-1" + std::string(308, '0') +
+           ".000000*clock)  (0.500000+(0.250000-0.500000)*clock) \n",
+       big + " -> -" + big + " ..\n0.500000 -> 0.250000 ..\n"},
       // mismatches end the line, not the run
       {"color Red\nx 1\n", "color Blue\nx 2\n",
        "#if (clock < 0.5)\ncolor Red\n#else\ncolor Blue\n#end\n"
@@ -418,7 +447,7 @@ TEST(Morph, Switches) {
       // every decimal of the tokens is kept in the expression
       {"v 0.0000019787 007.25 -0 .5\n", "v -0.0000019787 0.1234567 2 123456789012345678901\n",
        "v (0.0000019787+(-0.0000019787-0.0000019787)*clock) "
-       " (7.250000+(0.1234567-7.250000)*clock) "
+       " (7.250000*(1-clock)+0.1234567*clock) "
        "+ (0.000000+(2.000000-0.000000)*clock) "
        " (0.500000+(123456789012345678901.000000-0.500000)*clock) \n",
        "0.000002 -> -0.000002 ..\n7.250000 -> 0.123457 ..\n0.000000 -> 2.000000 ..\n"
@@ -1196,6 +1225,11 @@ TEST(Morph, LongLines) {
        "Different number of tokens in (next significant) line...\n " + times("<1,2>, ", n) +
            "\n has " + std::to_string(6 * n) + " tokens..\n " + times("<1,2>, ", n) + "3\n has " +
            std::to_string(6 * n + 1) + " tokens..\n"},
+      // where a+(b-a) is not b, the other form
+      {times("<0.5,0.82> ", n) + "\n", times("<0.25,0.3> ", n) + "\n",
+       times("< (0.500000+(0.250000-0.500000)*clock) , (0.820000*(1-clock)+0.300000*clock) >", n) +
+           "\n",
+       times("0.500000 -> 0.250000 ..\n0.820000 -> 0.300000 ..\n", n)},
       // one side long, the other stored
       {"x 1" + std::string(20000, ' ') + "\n", "x 2\n",
        "x (1.000000+(2.000000-1.000000)*clock) \n", "1.000000 -> 2.000000 ..\n"},
@@ -1209,6 +1243,44 @@ TEST(Morph, LongLines) {
       EXPECT_EQ(r.output, c.output) << c.a.substr(0, 40) << " buffer " << buffer;
       EXPECT_EQ(r.console, c.console) << c.a.substr(0, 40) << " buffer " << buffer;
     }
+  }
+}
+
+// Another clock's name, short or longer than ClockText's block: both
+// forms of the expression follow it, from the quick path, the token walk
+// and long lines, with workers and without.
+TEST(Morph, OtherClockName) {
+  for (const std::string name : {"T", "a_clock_name_longer_than_the_end_block_holds"}) {
+    const std::string blend = "*(1-" + name + ")+", end = "*" + name + ") ";
+    const struct {
+      std::string a, b, output, console;
+    } cases[] = {
+        {"v <0.820000, -1.500000> 0.82 -0.5\n", "v <0.300000, 2.250000> 0.3 -0.25\n",
+         "v< (0.820000" + blend + "0.300000" + end + ", (-1.500000+(2.250000--1.500000)" + end +
+             "> (0.820000" + blend + "0.300000" + end + "+ (-0.500000+(-0.250000--0.500000)" + end +
+             "\n",
+         "0.820000 -> 0.300000 ..\n-1.500000 -> 2.250000 ..\n0.820000 -> 0.300000 ..\n"
+         "-0.500000 -> -0.250000 ..\n"},
+        // a character the quick path leaves to the walk
+        {"#declare V = 0.82;\n", "#declare V = 0.3;\n",
+         "#declare V= (0.820000" + blend + "0.300000" + end + ";\n",
+         "Parse Warning: NULL found @ 17=59\nParse Warning: NULL found @ 16=59\n"
+         "0.820000 -> 0.300000 ..\n"},
+        {"x 0.82" + std::string(5000, '0') + "\n", "x 0.3\n",
+         "x (0.82" + std::string(5000, '0') + blend + "0.300000" + end + "\n",
+         "0.820000 -> 0.300000 ..\n"},
+    };
+    for (const auto& c : cases)
+      for (unsigned workers : {0, 3})
+        for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+          RunSetup setup;
+          setup.stored_line_max = stored;
+          setup.clock = ClockText(name, {});
+          MorphRun r = run_texts(workers, c.a, c.b, setup);
+          EXPECT_EQ(r.output, c.output) << name << ": " << c.a.substr(0, 40) << " stored up to "
+                                        << stored << ", " << workers << " workers";
+          EXPECT_EQ(r.console, c.console) << name << ": " << c.a.substr(0, 40);
+        }
   }
 }
 

@@ -4,7 +4,6 @@
 // Integers too wide for 128 bits take a slow exact path.
 #include "morph/number.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -150,22 +149,53 @@ std::size_t format_number(double v, char* out) {
 }
 
 bool exact_number(std::string_view text, ExactNumber& n) {
-  if (!is_decimal(text)) return false;
-  std::string_view t = text;
-  bool negative = t[0] == '-';
-  if (negative) t.remove_prefix(1);
-  std::size_t point = t.find('.');
-  std::string_view whole = t.substr(0, point);
-  std::string_view decimals = point == t.npos ? std::string_view() : t.substr(point + 1);
-  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  // One pass: the sign, the whole digits, the point, the decimals, with
+  // the integer of all the digits (which wraps past 19 digits, unused then).
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  std::uint64_t digits = 0;
+  while (p < end && *p == '0') ++p;
+  const char* const whole = p;
+  for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  const char* const whole_end = p;
+  const char* decimals = p;
+  if (p < end && *p == '.') {
+    decimals = ++p;
+    for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p != end) return false;
+  const std::size_t whole_size = static_cast<std::size_t>(whole_end - whole);
+  const std::size_t decimals_size = static_cast<std::size_t>(end - decimals);
+  // No digit at all: neither whole (leading zeros included) nor decimals.
+  if (whole_end == text.data() + negative && decimals_size == 0) return false;
   // A double reaches 1.8e308: only a longer whole part can lie beyond it.
   double value;
-  if (whole.size() > 300 && !parse_number(text, value)) return false;
-  bool zero = whole.empty() && decimals.find_first_not_of('0') == decimals.npos;
+  if (whole_size > 300 && !parse_number(text, value)) return false;
+  n.decimals = std::string_view(decimals, decimals_size);
+  n.whole = whole_size ? std::string_view(whole, whole_size) : std::string_view("0");
+  n.digits = digits;
+  bool zero = whole_size == 0 && (n.whole.size() + decimals_size <= 19
+                                      ? digits == 0
+                                      : n.decimals.find_first_not_of('0') == n.decimals.npos);
   n.minus = shows_minus(negative, !zero);
-  n.whole = whole.empty() ? std::string_view("0") : whole;
-  n.decimals = decimals;
-  n.zeros = decimals.size() < 6 ? 6 - decimals.size() : 0;
+  n.zeros = decimals_size < 6 ? 6 - decimals_size : 0;
+  return true;
+}
+
+bool detail::parsed_value(const ExactNumber& n, std::string_view text, double& v) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  const char* last = text.data() + text.size();
+  auto r = std::from_chars(text.data(), last, v, std::chars_format::fixed);
+  if (r.ec == std::errc() && r.ptr == last) {
+    if (n.minus) v = -v;
+    return true;
+  }
+  // Out of range: a value below 10^-324, under half the least double, is
+  // zero (with its sign) as POV-Ray reads it. For anything else, say none.
+  if (n.whole != "0" || n.decimals.find_first_not_of('0') < 324) return false;
+  v = n.minus ? -0.0 : 0.0;
   return true;
 }
 

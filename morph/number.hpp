@@ -31,6 +31,12 @@ constexpr std::size_t number_text_max = 330;
 // length. v must be finite. out must hold number_text_max bytes.
 std::size_t format_number(double v, char* out);
 
+// Whether the expression a+(b-a)*clock of the doubles a and b, evaluated as
+// POV-Ray does, in doubles, is b at clock 1 and a at clock 0: where a+(b-a)
+// is b. (Then b-a is finite, and a+(b-a)*0 is a.) Elsewhere the morph
+// writes a*(1-clock)+b*clock, which is a and b exactly.
+inline bool glides_exactly(double a, double b) { return a + (b - a) == b; }
+
 // Writes the number of a Number token's text as format_number prints the
 // value parse_number gives; 0 when parse_number refuses the text. Short
 // decimals, the usual case, are printed from their digits directly, inline
@@ -168,6 +174,54 @@ inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
 // The long numbers, through the double; out of the way of the short ones.
 std::size_t format_parsed(std::string_view text, char* out);
 
+// The value of a number printed as it stands, "d.dddddd" or "-d.dddddd" (n
+// bytes at p): its seven digits read at once, over 10^6, which gives the
+// double nearest it (both are exact doubles, and a division rounds right).
+inline double printed_value(const char* p, std::size_t n) {
+  // The last eight bytes less "0.000000": the digits' values, 0 at the point,
+  // which the units digit takes: seven digits after a zero.
+  std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
+  y = (y & ~std::uint64_t{0xFFFF}) | (y & 0xFF) << 8;
+  // Pairs of digits, then fours, then all eight (the first byte is the
+  // highest digit).
+  y = y * 10 + (y >> 8);
+  y = ((y & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+       ((y >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
+  double v = static_cast<double>(static_cast<std::uint32_t>(y)) / 1e6;
+  return n == 9 ? -v : v;  // nine bytes: a minus
+}
+
+// Whether the expression of a and b, both numbers printed as they stand,
+// glides exactly (glides_exactly of their values). In one vector where the
+// machine has SSE2, as the quick path asks it of every pair of differing
+// numbers.
+inline bool printed_pair_glides(std::string_view a, std::string_view b) {
+#if defined(__SSE2__)
+  const std::size_t na = a.size(), nb = b.size();
+  // The last eight bytes of each less "0.000000": digits' values, 0 at the
+  // point, as sixteen-bit numbers, eight for each of a and b.
+  __m128i v = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
+                                           static_cast<long long>(load8(a.data() + na - 8))),
+                            _mm_set1_epi64x(static_cast<long long>(load8("0.000000"))));
+  const __m128i zero = _mm_setzero_si128();
+  // Units, point, then the decimals in pairs: d0, d1 d2, d3 d4, d5 d6; the
+  // pairs then as d0 d1 d2 and d3 d4 d5 d6, then all seven.
+  const __m128i pairs = _mm_set_epi16(1, 10, 1, 10, 1, 10, 0, 1);
+  __m128i p = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), pairs),
+                              _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), pairs));
+  __m128i q = _mm_madd_epi16(p, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  q = _mm_madd_epi16(_mm_packs_epi32(q, q), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+  __m128d values = _mm_div_pd(_mm_cvtepi32_pd(q), _mm_set1_pd(1e6));
+  // Nine bytes: a minus. Negating both numbers changes no rounding, so
+  // only whether their signs differ matters: b takes the minus then.
+  const auto differ = static_cast<long long>(std::uint64_t{na != nb} << 63);
+  values = _mm_xor_pd(values, _mm_castsi128_pd(_mm_set_epi64x(differ, 0)));
+  return glides_exactly(_mm_cvtsd_f64(values), _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)));
+#else
+  return glides_exactly(printed_value(a.data(), a.size()), printed_value(b.data(), b.size()));
+#endif
+}
+
 }  // namespace detail
 
 [[gnu::always_inline]] inline std::size_t format_token_number(std::string_view text, char* out) {
@@ -239,6 +293,9 @@ struct ExactNumber {
   bool minus = false;
   std::string_view whole, decimals;
   std::size_t zeros = 0;  // after the decimals
+  // The integer of the whole digits and the decimals, without the point,
+  // where they are 19 digits at most (whole.size() + decimals.size()).
+  std::uint64_t digits = 0;
 
   std::size_t size() const { return minus + whole.size() + 1 + decimals.size() + zeros; }
 };
@@ -247,5 +304,28 @@ struct ExactNumber {
 // no decimal number or its value lies beyond the range of a double, as
 // parse_number refuses it.
 bool exact_number(std::string_view text, ExactNumber& n);
+
+namespace detail {
+// exact_value through the library's parser.
+bool parsed_value(const ExactNumber& n, std::string_view text, double& v);
+}  // namespace detail
+
+// The double nearest n, the ExactNumber of text, as POV-Ray reads the
+// number: false where that cannot be told (a value below the range of
+// normal doubles). Most decimals (up to 19 digits, so up to 18 decimals,
+// and 2^53 at most without the point) are the integer of their digits over
+// a power of ten, each an exact double, which one division rounds right;
+// the others go through the library's parser.
+inline bool exact_value(const ExactNumber& n, std::string_view text, double& v) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                      1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15, 1e16, 1e17, 1e18};
+  const std::size_t decimals = n.decimals.size();  // with whole ("0" if none), 19 at most
+  if (n.whole.size() + decimals > 19 || n.digits > std::uint64_t{1} << 53)
+    return detail::parsed_value(n, text, v);
+  v = static_cast<double>(n.digits) / powers[decimals];
+  if (n.minus) v = -v;
+  return true;
+}
 
 }  // namespace scenetween

@@ -57,6 +57,8 @@ TEST(Number, Parse) {
     double v = 12345;
     EXPECT_TRUE(parse_number(c.text, v)) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
+    ExactNumber n;
+    EXPECT_TRUE(exact_number(c.text, n)) << c.text;
   }
   static const std::string bad[] = {
       "",   "-",    ".",      "-.",   "1-2", "1.2.3",
@@ -65,6 +67,8 @@ TEST(Number, Parse) {
   for (const auto& text : bad) {
     double v;
     EXPECT_FALSE(parse_number(text, v)) << text;
+    ExactNumber n;
+    EXPECT_FALSE(exact_number(text, n)) << text;
   }
 }
 
@@ -167,6 +171,103 @@ TEST(Number, BothAtOnceAgreesWithOneAtATime) {
     ASSERT_EQ(as, printed_token_number(a, buf)) << a;
     ASSERT_EQ(bs, printed_token_number(b, buf)) << b;
   }
+}
+
+// The value an expression's check reads from a number: the double strtod
+// gives (a zero's sign as the expression writes it), from the quick
+// division as from the library's parser; and the printed form's value
+// read eight bytes at once.
+TEST(Number, ExactValueIsTheNearestDouble) {
+  std::mt19937_64 rng(5);
+  auto digits = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
+    return s;
+  };
+  // The exact form as a plain split of the text writes it.
+  auto exact_form = [](std::string t) {
+    bool minus = t[0] == '-';
+    if (minus) t.erase(0, 1);
+    std::size_t point = std::min(t.find('.'), t.size());
+    std::string whole = t.substr(0, point);
+    std::string decimals = point < t.size() ? t.substr(point + 1) : "";
+    bool zero = t.find_first_of("123456789") == std::string::npos;
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (decimals.size() < 6) decimals.resize(6, '0');
+    std::string s = minus && !zero ? "-" : "";
+    s += whole.empty() ? "0" : whole;
+    s += '.';
+    s += decimals;
+    return s;
+  };
+  auto check = [&](const std::string& t) {
+    ExactNumber n;
+    ASSERT_TRUE(exact_number(t, n)) << t;
+    std::string form = n.minus ? "-" : "";
+    form += n.whole;
+    form += '.';
+    form += n.decimals;
+    form.append(n.zeros, '0');
+    ASSERT_EQ(form, exact_form(t)) << t;
+    double v = 12345, want = std::strtod(t.c_str(), nullptr);
+    if (want == 0) want = n.minus ? -0.0 : 0.0;
+    ASSERT_TRUE(exact_value(n, t, v)) << t;
+    ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << t << ": " << v << " for " << want;
+    if (detail::printed_as_it_stands(t)) {
+      double p = detail::printed_value(t.data(), t.size());
+      ASSERT_EQ(std::memcmp(&p, &want, sizeof p), 0) << t << ": " << p << " for " << want;
+    }
+  };
+  static const std::string cases[] = {
+      "0.82", "0.3", "-0", "-0.000", "0", ".5", "7.", "007.25", "9007199254740992",
+      "9007199254740993", "9007199254740993.0", "123456789012345678901",
+      "0.1234567890123456789012", "0.12345678901234567890123", "1" + std::string(22, '0'),
+      "1" + std::string(308, '0'), "0." + std::string(320, '0') + "1",
+      "-0." + std::string(400, '0') + "1", "9.999999", "-9.999999", "0.000001", "-1.500000",
+  };
+  for (const std::string& t : cases) check(t);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = rng() % 3 == 0 ? "-" : "";
+    if (rng() % 3 == 0) {
+      t += digits(1);
+      t += '.';
+      t += digits(6);
+    } else {
+      std::size_t whole = rng() % 20, decimals = rng() % 26;
+      if (whole + decimals == 0) whole = 1;
+      t += digits(whole);
+      if (decimals > 0 || rng() % 2) {
+        t += '.';
+        t += digits(decimals);
+      }
+    }
+    check(t);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The quick path's test of two numbers printed as they stand, all in one
+// vector, against glides_exactly of their values as strtod reads them.
+TEST(Number, PrintedPairGlides) {
+  std::mt19937_64 rng(17);
+  auto printed = [&] {
+    std::string t = rng() % 2 ? "-" : "";
+    t += std::to_string(rng() % 10) + ".";
+    for (int i = 0; i < 6; ++i) t += static_cast<char>('0' + rng() % 10);
+    if (t == "-0.000000") t = "0.000000";  // not printed as it stands
+    return t;
+  };
+  int glides = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string a = printed(), b = printed();
+    if (i < 4) a = i % 2 ? "9.999999" : "-0.000001";
+    ASSERT_TRUE(detail::printed_as_it_stands(a) && detail::printed_as_it_stands(b)) << a << b;
+    bool want = glides_exactly(std::strtod(a.c_str(), nullptr), std::strtod(b.c_str(), nullptr));
+    ASSERT_EQ(detail::printed_pair_glides(a, b), want) << a << " -> " << b;
+    glides += want;
+  }
+  EXPECT_GT(glides, 100000);
+  EXPECT_LT(glides, 190000);
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace scenetween {
 // line is longer than stored_line_max, only counts its tokens), reports on
 // console and writes to out (null: nothing is written) the merged line:
 // equal tokens back to back and each pair of differing numbers a, b as
-// " (a+(b-a)*clock) ". Where the walk ends early, the pair is written as a
-// switch of both lines' rest, or, where before (the start scene up to this
-// line) or the lines themselves let no switch stand, as the start's line;
+// " (a+(b-a)*clock) " (or its other form, put_expression). Where the walk
+// ends early, the pair is written as a switch of both lines' rest, or,
+// where before (the start scene up to this line) or the lines themselves
+// let no switch stand, as the start's line;
 // with anywhere, a switch may stand here whatever before holds.
 // Different token counts are reported, and nothing is written. The
 // expressions and switches follow clock's name. A list's count does not

@@ -271,8 +271,10 @@ TEST_F(CommandLineRunTest, TheClockOptionsChangeOnlyTheClock) {
     ASSERT_EQ(eased.status, 0) << p.name << "\n" << eased.errors;
     const std::string base = dir.read("plain.pov");
     auto follow = [&base](const std::string& name) {
-      return replaced(replaced(base, ")*clock) ", ")*" + name + ") "), "#if (clock ",
-                      "#if (" + name + " ");
+      // the ends of both forms of the expression, the other form's middle
+      std::string text = replaced(base, "*clock) ", "*" + name + ") ");
+      text = replaced(text, "*(1-clock)+", "*(1-" + name + ")+");
+      return replaced(text, "#if (clock ", "#if (" + name + " ");
     };
     EXPECT_TRUE(dir.read("named.pov") == follow("T")) << p.name;
     std::string text = dir.read("eased.pov");

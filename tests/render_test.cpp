@@ -127,17 +127,14 @@ TEST_P(RenderTest, MorphRendersAsStartAndEnd) {
   // The pair must really move something, or the checks below prove nothing.
   EXPECT_GT(compare(dir.read("start.ppm"), end).bytes, 0u);
 
-  // At clock 0 each expression is a+(b-a)*0, which is a exactly: the images
+  // At clock 0 each expression is a, at clock 1 b, exactly: a+(b-a)*clock
+  // where a+(b-a) is b in doubles, else a*(1-clock)+b*clock. The images
   // are the same byte for byte.
   Difference d0 = compare(dir.read("start.ppm"), dir.read("morph0.ppm"));
   EXPECT_EQ(d0.bytes, 0u) << "clock 0, largest difference " << d0.largest;
-
-  // At clock 1 a+(b-a)*1 can miss b by a unit in the last place of a double,
-  // which may move an edge or a shading value by one step in a few pixels.
-  // Allow one byte in a thousand to differ by at most 2 of 255.
   Difference d1 = compare(end, dir.read("morph1.ppm"));
-  EXPECT_LE(d1.bytes, end.size() / 1000) << "clock 1";
-  EXPECT_LE(d1.largest, 2) << "clock 1";
+  EXPECT_EQ(d1.bytes, 0u) << "clock 1, largest difference " << d1.largest << "\n"
+                          << dir.read("morph.pov");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
@@ -145,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RenderTest,
                                            Pair{"tests/scenes/csg_"}, Pair{"tests/scenes/declares_"},
                                            Pair{"tests/scenes/mesh_"}, Pair{"tests/scenes/tail_"},
                                            Pair{"tests/scenes/words_"}, Pair{"tests/scenes/names_"},
+                                           Pair{"tests/scenes/exact_"},
                                            Pair{"tests/scenes/textures_", true},
                                            Pair{"tests/scenes/loop_", true}),
                          [](const auto& info) {
@@ -198,10 +196,7 @@ TEST_P(GrowRenderTest, EveryFrameParsesAndTheEndsShowBothScenes) {
   const std::string start = dir.read("start.ppm"), end = dir.read("end.ppm");
   EXPECT_GT(compare(start, end).bytes, 0u);
   EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << "clock 0\n" << text;
-  // As above: a unit in the last place may move a few pixels at clock 1.
-  Difference d = compare(end, dir.read("morph1.ppm"));
-  EXPECT_LE(d.bytes, end.size() / 1000) << "clock 1\n" << text;
-  EXPECT_LE(d.largest, 2) << "clock 1";
+  EXPECT_EQ(compare(end, dir.read("morph1.ppm")).bytes, 0u) << "clock 1\n" << text;
   // A stretch switched as the scenes' lines, unmerged, would show the start
   // scene up to clock 0.5 and the end scene from there.
   EXPECT_GT(compare(start, dir.read("morph0.25.ppm")).bytes, 0u) << "clock 0.25\n" << text;
@@ -242,12 +237,13 @@ TEST_P(RealignRenderTest, EveryFrameParsesAndANumberAfterTheEditGlides) {
   EXPECT_GT(compare(start, half).bytes, 0u);
   EXPECT_GT(compare(half, end).bytes, 0u);
   EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << dir.read("morph.pov");
-  // As at clock 1 above: a unit in the last place may move a few pixels.
-  for (const auto& [image, frame] : {std::pair{half, "morph0.5.ppm"}, std::pair{end, "morph1.ppm"}}) {
-    Difference d = compare(image, dir.read(frame));
-    EXPECT_LE(d.bytes, image.size() / 1000) << frame << "\n" << dir.read("morph.pov");
-    EXPECT_LE(d.largest, 2) << frame;
-  }
+  EXPECT_EQ(compare(end, dir.read("morph1.ppm")).bytes, 0u) << dir.read("morph.pov");
+  // Halfway a+(b-a)*0.5 can miss the middle by a unit in the last place of
+  // a double, which may move an edge or a shading value by one step in a
+  // few pixels: one byte in a thousand may differ by at most 2 of 255.
+  Difference d = compare(half, dir.read("morph0.5.ppm"));
+  EXPECT_LE(d.bytes, half.size() / 1000) << "clock 0.5\n" << dir.read("morph.pov");
+  EXPECT_LE(d.largest, 2) << "clock 0.5";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RealignRenderTest,
@@ -365,9 +361,7 @@ TEST_F(ClockRenderTest, ThreePoses) {
   EXPECT_TRUE(same("shot.pov", "0.5", "b.pov", "0")) << "clock 0.5";
   EXPECT_TRUE(same("shot.pov", "0.75", "plain_bc.pov", "0.5")) << "clock 0.75";
   EXPECT_TRUE(same("shot.pov", "1", "plain_bc.pov", "1")) << "clock 1";
-  Difference d = compare(image("c.pov", "0"), image("shot.pov", "1"));
-  EXPECT_LE(d.bytes, image("c.pov", "0").size() / 1000) << "clock 1";
-  EXPECT_LE(d.largest, 2) << "clock 1";
+  EXPECT_TRUE(same("shot.pov", "1", "c.pov", "0")) << "clock 1";
 }
 
 // Pairs whose lists gain items (a mesh's vertices and faces, a lathe's
@@ -389,10 +383,7 @@ TEST_P(ListCountRenderTest, EveryFrameParses) {
   const std::string start = dir.read("start.ppm"), end = dir.read("end.ppm");
   EXPECT_GT(compare(start, end).bytes, 0u);
   EXPECT_EQ(compare(start, dir.read("morph0.ppm")).bytes, 0u) << dir.read("morph.pov");
-  // As above: a unit in the last place may move a few pixels at clock 1.
-  Difference d = compare(end, dir.read("morph1.ppm"));
-  EXPECT_LE(d.bytes, end.size() / 1000) << dir.read("morph.pov");
-  EXPECT_LE(d.largest, 2);
+  EXPECT_EQ(compare(end, dir.read("morph1.ppm")).bytes, 0u) << dir.read("morph.pov");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ListCountRenderTest,
