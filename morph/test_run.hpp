@@ -23,10 +23,11 @@ struct RunSetup {
 };
 
 // text as it reads where the morph follows name instead of POV-Ray's
-// clock: its expressions and switches.
+// clock: its expressions (both forms) and switches.
 inline std::string with_clock(std::string text, const std::string& name) {
   for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{")*clock) ", ")*" + name + ") "},
+       {std::pair<std::string, std::string>{"*clock) ", "*" + name + ") "},
+        {"*(1-clock)+", "*(1-" + name + ")+"},
         {"#if (clock < 0.5)\n", "#if (" + name + " < 0.5)\n"},
         {"#if (clock >= 0.5)\n", "#if (" + name + " >= 0.5)\n"}})
     for (std::size_t at = text.find(from); at != std::string::npos;
