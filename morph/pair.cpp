@@ -158,9 +158,9 @@ bool exponent_after(Tokens& t, std::size_t count, std::size_t q, std::size_t& la
   return true;
 }
 
-// Token p of a line with the tokens written onto it, as a note names it:
-// a number written with an exponent whole (1.0e+7, not 1.0e), else the
-// words before and after it with no white space between.
+// Token p of a line, or, where it is part of a number written with an
+// exponent, that number whole (1.0e+7, not 1.0e). The name it may stand in
+// is found from the line's bytes (whole_name).
 template <class Tokens>
 std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
   // The number's first token is at most three before p (1e+7).
@@ -172,12 +172,34 @@ std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
     }
     if (first == 0) break;
   }
-  const char* from = t[p].text.data();
-  const char* to = from + t[p].text.size();
-  if (p > 0 && t[p].space.empty() && t[p - 1].cls == Word) from = t[p - 1].text.data();
-  if (p + 1 < count && t[p + 1].space.empty() && t[p + 1].cls == Word)
-    to = t[p + 1].text.data() + t[p + 1].text.size();
-  return std::string_view(from, static_cast<std::size_t>(to - from));
+  return t[p].text;
+}
+
+// token, a part of line, as a note names it: with the name it stands in,
+// as the line writes it. The tokenizer parts a name at its digits
+// (T_Copper_2B is T_Copper_, 2 and B), so the name is read from the bytes
+// around the token: back over the characters of a word to where the name
+// begins (not at a digit), and on over them. A token that goes on a name
+// (its digits, P1 of P1.x) ends with the name; else it is taken whole, and
+// the name it runs into after it with it (5x).
+std::string_view whole_name(std::string_view line, std::string_view token) {
+  const char* begin = line.data();
+  const char* end = begin + line.size();
+  const char* from = token.data();
+  const char* to = from + token.size();
+  if (token.empty() || from < begin || to > end) return token;
+  const char* start = from;
+  if (word_char(*from)) {
+    while (start > begin && word_char(start[-1])) --start;
+    while (start < from && !name_char(*start)) ++start;  // 12abc: the name is abc
+  }
+  if (start < from) {
+    to = from;
+  } else if (!word_char(to[-1])) {
+    return token;
+  }
+  while (to < end && word_char(*to)) ++to;
+  return std::string_view(start, static_cast<std::size_t>(to - start));
 }
 
 // Where a walk of a pair's tokens ended: at count, or at the first pair of
@@ -495,6 +517,10 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
     merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, anywhere,
                   r);
+  }
+  if (!r.spacing && !r.token1.empty()) {
+    r.token1 = whole_name(line1, r.token1);
+    r.token2 = whole_name(line2, r.token2);
   }
   return r;
 }
