@@ -158,9 +158,11 @@ bool exponent_after(Tokens& t, std::size_t count, std::size_t q, std::size_t& la
   return true;
 }
 
-// Token p of a line, or, where it is part of a number written with an
-// exponent, that number whole (1.0e+7, not 1.0e). The name it may stand in
-// is found from the line's bytes (whole_name).
+// Token p of a line with the tokens written onto it, as a note names it:
+// a number written with an exponent whole (1.0e+7, not 1.0e); a character
+// the tokenizer does not know with the words before and after it with no
+// white space between; else the token, whose name, where it stands in
+// one, whole_name finds from the line's bytes.
 template <class Tokens>
 std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
   // The number's first token is at most three before p (1e+7).
@@ -172,7 +174,13 @@ std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
     }
     if (first == 0) break;
   }
-  return t[p].text;
+  const char* from = t[p].text.data();
+  const char* to = from + t[p].text.size();
+  if (t[p].cls != Other) return t[p].text;
+  if (p > 0 && t[p].space.empty() && t[p - 1].cls == Word) from = t[p - 1].text.data();
+  if (p + 1 < count && t[p + 1].space.empty() && t[p + 1].cls == Word)
+    to = t[p + 1].text.data() + t[p + 1].text.size();
+  return std::string_view(from, static_cast<std::size_t>(to - from));
 }
 
 // token, a part of line, as a note names it: with the name it stands in,
