@@ -40,6 +40,9 @@ struct HoldTrouble {
   std::size_t line[2] = {0, 0};
   std::string note;
   bool whole = false;  // the lines went out whole
+  // A pair of lines, which the tally counts; else a line without tokens
+  // of one scene, in a string or a comment, that the walk passed over.
+  bool pair = true;
 };
 
 // How many switches the hold wrote and how many lines it kept.
@@ -115,7 +118,9 @@ class Hold {
     std::size_t line[2];
     std::string note;
     bool whole;
+    bool pair;
   };
+  static std::size_t pairs(const std::vector<Held>& held);
   void drop_below(const long (&low)[2]);
   void close(const HoldPoint& p);
   void give_up(const char* how);

@@ -384,11 +384,21 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
   return !ended_;
 }
 
-void Merger::passed(int side, std::string_view line) {
+void Merger::passed(int side, std::string_view line, const Blocks& before) {
   if (ended_) {
     rest_[side] += line;
   } else if (holds()) {
     hold_.read(side, line);
+    if (before.in_text()) {
+      // The hold is open there: nothing inside a string or a comment is
+      // free.
+      HoldTrouble t;
+      (side ? t.end : t.start) = line;
+      t.pair = false;
+      long low[2] = {LONG_MAX, LONG_MAX};
+      low[side] = low_depth(before, line);
+      hold_.trouble(t, low);
+    }
   } else if (batching_ && holding()) {
     Batch& b = filling();
     b.text += line;

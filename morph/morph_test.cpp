@@ -399,6 +399,31 @@ TEST(Morph, Switches) {
        "Parse Warning: NULL found @ 5=42\nParse Warning: NULL found @ 9=42\n"
        "Parse Warning: NULL found @ 5=42\n1.000000 -> 2.000000 ..\nTokens differnt type..\n"
        "tok[5]=[-1]to[1]= * to c\n"},
+      // a line without tokens is passed over on the console as the lines
+      // read one by one, also inside a string or a comment from an
+      // earlier line, where the output keeps it in its scene's branch
+      {"#declare S = \"Score\ny 1\";\nbox { 0, 1 }\n",
+       "#declare S = \"Score\n// only here\ny 1\";\nbox { 0, 2 }\n",
+       sw + "#declare S = \"Score\ny 1\";\n#else\n#declare S = \"Score\n// only here\ny 1\";\n"
+            "#end\nbox{0, (1.000000+(2.000000-1.000000)*clock) }\n",
+       "Parse Warning: NULL found @ 4=59\nParse Warning: NULL found @ 4=59\n"
+       "1.000000 -> 2.000000 ..\n"},
+      {"/* a\n x 1\n*/\ny 1\n", "/* a\n\n x 2\n*/\ny 2\n",
+       sw + "/* a\n x 1\n*/\n#else\n/* a\n\n x 2\n*/\n#end\ny (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n1.000000 -> 2.000000 ..\n"},
+      // where a scene ends inside the string, the start's lines stand
+      {"x \"Score\ny 1\nbox { 1 }\n", "x \"Score\n// only here\ny 1\nbox { 2 }\n",
+       "x \"Score\ny 1\nbox { 1 }\n", "1.000000 -> 2.000000 ..\n"},
+      // the count lines show the line read after the one passed over
+      {"x \"Score\ny;1\n", "x \"Score\n// y 2\n",
+       sw + "x \"Score\ny;1\n#else\nx \"Score\n// y 2\n#end\n",
+       "Parse Warning: NULL found @ 1=59\nDifferent number of tokens in (next significant) "
+       "line...\n y;1\n has 3 tokens..\n  has 0 tokens..\n"},
+      {"#declare S = \"Score\ny;1\";\nx\n", "#declare S = \"Score\n// y 2\n\";\nx\n",
+       sw + "#declare S = \"Score\ny;1\";\n#else\n#declare S = \"Score\n// y 2\n\";\n#end\nx\n",
+       "Parse Warning: NULL found @ 1=59\nParse Warning: NULL found @ 4=59\n"
+       "Parse Warning: NULL found @ 1=59\nDifferent number of tokens in (next significant) "
+       "line...\n y;1\";\n has 5 tokens..\n \";\n has 2 tokens..\n"},
       // every decimal of the tokens is kept in the expression
       {"v 0.0000019787 007.25 -0 .5\n", "v -0.0000019787 0.1234567 2 123456789012345678901\n",
        "v (0.0000019787+(-0.0000019787-0.0000019787)*clock) "
@@ -622,24 +647,28 @@ TEST(Morph, GrownSwitches) {
        "aligned line with line\n"
            "scenetween: a.pov:2-5: b.pov:2-4: 1 line removed, 1 line replaced; no directive can "
            "stand there, so the stretch around it switches whole at clock 0.5\n"},
-      // a line without tokens in a string, or in a comment that it closes, is text: it is not
-      // passed over
+      // a line without tokens in a string, or in a comment that it closes, is text: passed
+      // over as the console reads the lines, it stands in its scene's branch
       {"s \"a\n" "// b\"\n" "x 1\n",
        "s \"a\n" "// c\"\n" "x 2\n",
        "#if (clock < 0.5)\n" "s \"a\n" "// b\"\n" "#else\n" "s \"a\n" "// c\"\n" "#end\n"
            "x (1.000000+(2.000000-1.000000)*clock) \n",
-       "scenetween: a.pov:2: b.pov:2: the lines stand in a string from an earlier line, where "
-       "nothing glides; the switch grows to the lines around it\n"
-           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
-           "can stand inside them\n",
-       AlignBounds{}.hold_bytes, false},
+       "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
       {"a\n" "/*\n" "// */\n" "b 1\n",
        "a\n" "/*\n" "// */ \n" "b 2\n",
        "a\n" "#if (clock < 0.5)\n" "/*\n" "// */\n" "#else\n" "/*\n" "// */ \n" "#end\n"
            "b (1.000000+(2.000000-1.000000)*clock) \n",
-       "scenetween: a.pov:3: b.pov:3: the lines stand in a comment from an earlier line, where "
+       "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // in one scene only, the line takes the switch to the string's end
+      {"s \"a\n" "b\"\n" "x 1\n",
+       "s \"a\n" "\n" "b\"\n" "x 2\n",
+       "#if (clock < 0.5)\n" "s \"a\n" "b\"\n" "#else\n" "s \"a\n" "\n" "b\"\n" "#end\n"
+           "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:2: b.pov:3: the lines stand in a string from an earlier line, where "
        "nothing glides; the switch grows to the lines around it\n"
-           "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "scenetween: a.pov:1-2: b.pov:1-3: these lines switch at clock 0.5 as one: no switch "
            "can stand inside them\n",
        AlignBounds{}.hold_bytes, false},
       // counts that differ right after a declaration that ends in a brace:
