@@ -743,6 +743,47 @@ TEST(Morph, GrownSwitches) {
   }
 }
 
+// The tally counts the numbers that glide in the output's code: not those
+// in a /* */ comment, though the console shows their lines, as it reads
+// each line on its own.
+TEST(Morph, TallyCountsNumbersInCode) {
+  static const struct {
+    std::string a, b;
+    std::size_t interpolated;
+    std::string console;
+  } cases[] = {
+      // a comment that a line opens, and the lines inside it
+      {"x 1 /* y 2\n z 3\n*/ w 4\n", "x 2 /* y 3\n z 4\n*/ w 5\n", 1,
+       "Parse Warning: NULL found @ 5=42\nParse Warning: NULL found @ 5=42\n" + numbers(1, 2) +
+           numbers(2, 3) + numbers(3, 4) +
+           "Parse Warning: NULL found @ 0=42\nParse Warning: NULL found @ 0=42\n" +
+           numbers(4, 5)},
+      // a comment that a line opens and closes, nested
+      {"x /* 1 /* 2 */ 3 */ 4\n", "x /* 5 /* 6 */ 7 */ 8\n", 1,
+       "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 8=42\n"
+       "Parse Warning: NULL found @ 12=42\nParse Warning: NULL found @ 17=42\n"
+       "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 8=42\n"
+       "Parse Warning: NULL found @ 12=42\nParse Warning: NULL found @ 17=42\n" +
+           numbers(1, 5) + numbers(2, 6) + numbers(3, 7) + numbers(4, 8)},
+      // a '/*' in a string opens no comment
+      {"s \"/*\" 1 2\n", "s \"/*\" 2 3\n", 2,
+       "Parse Warning: NULL found @ 4=42\nParse Warning: NULL found @ 4=42\n" + numbers(1, 2) +
+           numbers(2, 3)},
+  };
+  for (const auto& c : cases)
+    for (unsigned workers : {0u, 3u})
+      for (std::size_t stored : {default_stored_line_max, std::size_t{0}})
+        for (bool output_on : {true, false}) {
+          RunSetup s;
+          s.output_on = output_on;
+          s.stored_line_max = stored;
+          MorphRun r = run_texts(workers, c.a, c.b, s);
+          EXPECT_EQ(r.tally.interpolated, c.interpolated)
+              << c.a << workers << " workers, stored up to " << stored;
+          EXPECT_EQ(r.console, c.console) << c.a;
+        }
+}
+
 // The number that says how many items of a list follow switches with its
 // line, wherever its keyword stands; the console says what it says where
 // the count glided, and numbers like it elsewhere glide.

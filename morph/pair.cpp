@@ -489,6 +489,26 @@ void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t co
   r.string_cut = true;
 }
 
+// Of the first interpolated numbers of a pair whose lines have count
+// tokens each, those that stand in the code of line1, not in a /* */
+// comment that opens on it. The walk glides each pair of differing tokens
+// until it ends, so they are the first interpolated pairs that differ.
+template <class Tokens>
+std::size_t numbers_in_code(std::string_view line1, Tokens t1, Tokens t2, std::size_t count,
+                            std::size_t interpolated) {
+  TextState s = TextState::code;
+  std::size_t depth = 0, at = 0, seen = 0, in_code_count = 0;
+  for (std::size_t q = 0; q < count && seen < interpolated; ++q) {
+    const Token& a = t1[q];
+    if (a.text == t2[q].text) continue;
+    ++seen;
+    auto to = static_cast<std::size_t>(a.text.data() - line1.data());
+    for (; at < to; ++at) s = next_state(s, line1[at], depth);
+    in_code_count += in_code(s);
+  }
+  return in_code_count;
+}
+
 }  // namespace
 
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
@@ -525,6 +545,15 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
     merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, anywhere,
                   r);
+  }
+  // Numbers after a '/*' glide in the output, but in a comment: the tally
+  // counts those in code.
+  if (r.interpolated > 0 && line1.find("/*") != line1.npos) {
+    r.interpolated =
+        stored ? numbers_in_code(line1, list1.tokens.data(), list2.tokens.data(), counts[0],
+                                 r.interpolated)
+               : numbers_in_code(line1, LineTokens(line1), LineTokens(line2), counts[0],
+                                 r.interpolated);
   }
   if (!r.spacing && !r.token1.empty()) {
     r.token1 = whole_name(line1, r.token1);
