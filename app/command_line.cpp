@@ -13,7 +13,7 @@
 namespace scenetween {
 namespace {
 
-enum class Option { output, at, ease, clock, quiet, help, version };
+enum class Option { output, at, ease, clock, quiet, verbose, help, version };
 
 struct LongOption {
   std::string_view name;
@@ -24,8 +24,8 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"output", Option::output, true}, {"at", Option::at, true},
     {"ease", Option::ease, true},     {"clock", Option::clock, true},
-    {"quiet", Option::quiet, false},  {"help", Option::help, false},
-    {"version", Option::version, false},
+    {"quiet", Option::quiet, false},  {"verbose", Option::verbose, false},
+    {"help", Option::help, false},    {"version", Option::version, false},
 };
 
 // text in quotes, as the messages name what was given.
@@ -147,6 +147,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       c.quiet = true;
       return true;
     }
+    if (option == Option::verbose) {
+      c.verbose = true;
+      return true;
+    }
     std::string error = take_value(option, value, c);
     if (error.empty()) return true;
     c = usage_error(std::move(error));
@@ -185,6 +189,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         Option option;
         if (letter == 'o') option = Option::output;
         else if (letter == 'q') option = Option::quiet;
+        else if (letter == 'v') option = Option::verbose;
         else if (letter == 'h') option = Option::help;
         else return usage_error("invalid option -- " + quoted(arg.substr(k, 1)));
         std::string_view value;

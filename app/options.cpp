@@ -31,6 +31,7 @@ constexpr std::string_view usage_body =
     "      --clock=NAME   follow the identifier NAME, declared before the\n"
     "                     output is included, instead of clock\n"
     "  -q, --quiet        nothing on standard output\n"
+    "  -v, --verbose      a note on standard error for each line that glides\n"
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "      --             the end of the options, before a name that begins\n"
@@ -62,14 +63,18 @@ constexpr std::string_view manual = "More: README.txt, beside the examples folde
 constexpr std::string_view manual = "More: man scenetween.\n";
 #endif
 
-const std::string usage = std::string(usage_body) + std::string(manual);
-
-const std::string version_line = std::string("scenetween ") + version + "\n";
-
 }  // namespace
 
-std::string_view usage_text() { return usage; }
+// Made when first asked for, not as the program loads: under a memory
+// limit an allocation there fails before anything can report it.
+std::string_view usage_text() {
+  static const std::string usage = std::string(usage_body) + std::string(manual);
+  return usage;
+}
 
-std::string_view version_text() { return version_line; }
+std::string_view version_text() {
+  static const std::string version_line = std::string("scenetween ") + version + "\n";
+  return version_line;
+}
 
 }  // namespace scenetween

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -52,7 +54,7 @@ int run_command(const CommandLine& c, Writer& console, Messages& messages) {
   n.output_on = c.has_output;
   Opened files;
   if (!open_files(n, console, messages, files)) return status_failed;
-  bool whole = morph_files(n, files, console, messages, clock_text(c.timing));
+  bool whole = morph_files(n, files, console, messages, clock_text(c.timing), c.verbose);
   console.put("Done..\n");
   console.flush();
   return whole ? status_done : status_failed;
@@ -62,6 +64,17 @@ int run_command(const CommandLine& c, Writer& console, Messages& messages) {
 // to this thread. The messages allocate nothing.
 constexpr char out_of_memory[] = "Shit mallocs failed..\nProgram Abortes..\n";
 constexpr char out_of_memory_note[] = "scenetween: out of memory\n";
+
+// The runtime ends the process where it cannot even make the exception of
+// a failed allocation: its reserve for that is allocated as the program
+// loads, which a tight memory limit can leave without one. That is out of
+// memory too; anything else ends as it would.
+[[noreturn]] void out_of_memory_end() {
+  if (std::current_exception()) std::abort();
+  std::fputs(out_of_memory, stdout);
+  std::fputs(out_of_memory_note, stderr);
+  std::_Exit(1);
+}
 
 // Runs body(console, messages) with the console on file; out of memory
 // ends it with status 1 and the messages above.
@@ -139,6 +152,7 @@ int command_line_form_run(const std::vector<std::string>& args) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  std::set_terminate(out_of_memory_end);
   platform::ConsoleSession session;
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // the console writer buffers
   // A console that cannot be written loses its text; the run goes on.

@@ -130,6 +130,16 @@ void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
   bound();
 }
 
+void Hold::note(std::string text) {
+  if (!open_) {
+    // No trouble waits: the notes before it are out.
+    note_(text);
+    return;
+  }
+  Held h{text_.size(), 0, {}, {0, 0}, std::move(text), false, false, true};
+  held_.push_back(std::move(h));
+}
+
 void Hold::end(const char* how) {
   if (!active_) return;
   if (open_) give_up(how);
@@ -175,9 +185,10 @@ void Hold::close(const HoldPoint& p) {
   text_ += s;
   const std::size_t count[2] = {p.line[0] - start_.line[0], p.line[1] - start_.line[1]};
   // Alone: the switch holds the trouble's own lines and no more.
-  bool alone = held_.size() == 1 && count[0] == 1 && count[1] == 1;
+  bool alone = pairs(held_) == 1 && count[0] == 1 && count[1] == 1;
   for (const Held& h : held_) {
-    if (h.note.empty()) continue;
+    if (h.own) note_(h.note);
+    if (h.note.empty() || h.own) continue;
     std::string n = h.note;
     n += alone ? (h.whole ? "; the line switches whole at clock 0.5\n"
                           : "; the line switches at clock 0.5\n")
@@ -212,7 +223,8 @@ std::size_t Hold::pairs(const std::vector<Held>& held) {
 }
 
 void Hold::kept_note(const Held& h, const char* how) {
-  if (h.note.empty()) return;
+  if (h.own) note_(h.note);
+  if (h.note.empty() || h.own) return;
   std::string n = h.note;
   n += "; ";
   n += how;

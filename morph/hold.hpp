@@ -78,6 +78,8 @@ class Hold {
   // open within it (below 0 where it closes more than are open).
   void text(std::string_view text, const long (&low)[2]);
   void trouble(const HoldTrouble& t, const long (&low)[2]);
+  // A note of a line in the text, written in order with the troubles'.
+  void note(std::string text);
   // The scenes (or the comparison) end: what is held goes out, an open
   // switch as the start's lines. how: why, for the notes.
   void end(const char* how);
@@ -119,6 +121,7 @@ class Hold {
     std::string note;
     bool whole;
     bool pair;
+    bool own = false;  // no trouble: a note written as it is (note())
   };
   static std::size_t pairs(const std::vector<Held>& held);
   void drop_below(const long (&low)[2]);

@@ -1,5 +1,7 @@
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -741,6 +743,71 @@ TEST(Morph, GrownSwitches) {
       }
     }
   }
+}
+
+// With notes on the pairs that glide (-v), one for each line that glides,
+// in the order of the lines among the other notes: also inside a switch
+// that grows, whose notes are written when it closes, and where workers
+// merge the pairs in batches.
+TEST(Morph, GlideNotes) {
+  static const struct {
+    std::string a, b, notes;
+  } cases[] = {
+      {"x 1 2 3\nc Red\ny 1\nz 1\n", "x 2 3 4\nc Blue\ny 2\nz 1\n",
+       "scenetween: a.pov:1: b.pov:1: 3 numbers glide\n"
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; the line switches at clock "
+       "0.5\n"
+       "scenetween: a.pov:3: b.pov:3: 1 number glides\n"},
+      // a switch's notes wait for its end, and the glides in it with them
+      {"Ball(\n  Red,\n  <0, 0, 0>\n)\nx 1\n", "Ball(\n  Blue,\n  <1, 0, 0>\n)\nx 2\n",
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+       "scenetween: a.pov:3: b.pov:3: 1 number glides\n"
+       "scenetween: a.pov:1-4: b.pov:1-4: these lines switch at clock 0.5 as one: no switch "
+       "can stand inside them\n"
+       "scenetween: a.pov:5: b.pov:5: 1 number glides\n"},
+      // a line that glides only in a comment has none
+      {"x 1 /* 2\n*/\ny 1 /* 2\n*/\n", "x 1 /* 3\n*/\ny 2 /* 3\n*/\n",
+       "scenetween: a.pov:3: b.pov:3: 1 number glides\n"},
+  };
+  // Many pairs, for the batches.
+  std::string a, b, notes;
+  for (int i = 1; i <= 3000; ++i) {
+    a += i % 7 ? "v <" + std::to_string(i) + ", 1>\n" : "c Red\n";
+    b += i % 7 ? "v <" + std::to_string(i) + ", 2>\n" : "c Blue\n";
+    notes += "scenetween: a.pov:" + std::to_string(i) + ": b.pov:" + std::to_string(i) +
+             (i % 7 ? ": 1 number glides\n"
+                    : ": Red and Blue are not numbers; the line switches at clock 0.5\n");
+  }
+  std::vector<std::pair<std::string, std::string>> scenes;
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    scenes.push_back({c.a, c.b});
+    expected.push_back(c.notes);
+  }
+  scenes.push_back({a, b});
+  expected.push_back(notes);
+  for (std::size_t k = 0; k < scenes.size(); ++k)
+    for (unsigned workers : {0u, 3u})
+      for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+        RunSetup s;
+        s.notes = true;
+        s.glides = true;
+        s.stored_line_max = stored;
+        MorphRun r = run_texts(workers, scenes[k].first, scenes[k].second, s);
+        EXPECT_EQ(r.notes, expected[k]) << scenes[k].first.substr(0, 40) << workers << " workers";
+        // Without -v, the notes of the lines that glide are not there.
+        s.glides = false;
+        std::string without;
+        for (std::size_t at = 0; at < expected[k].size();) {
+          std::size_t end = expected[k].find('\n', at) + 1;
+          std::string_view line = std::string_view(expected[k]).substr(at, end - at);
+          if (line.find(" glide") == line.npos) without += line;
+          at = end;
+        }
+        EXPECT_EQ(run_texts(workers, scenes[k].first, scenes[k].second, s).notes, without)
+            << scenes[k].first.substr(0, 40) << workers << " workers";
+      }
 }
 
 // The tally counts the numbers that glide in the output's code: not those

@@ -18,6 +18,7 @@ struct RunSetup {
   std::size_t stored_line_max = default_stored_line_max;
   AlignBounds bounds = {};
   bool notes = false;
+  bool glides = false;  // a note for each pair that glides too
 };
 
 // What a run wrote: the output, the console, the notes (with names a.pov
@@ -36,6 +37,7 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Writer out(&r.output), console(&r.console), err(&r.notes);
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
+  notes.glides = s.glides;
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
                       s.stored_line_max, workers, s.bounds);
   out.flush();
