@@ -14,7 +14,7 @@
 namespace scenetween {
 namespace {
 
-enum class Option { output, at, ease, clock, quiet, help, version };
+enum class Option { output, at, ease, clock, quiet, verbose, help, version };
 
 struct LongOption {
   std::string_view name;
@@ -25,8 +25,8 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"output", Option::output, true}, {"at", Option::at, true},
     {"ease", Option::ease, true},     {"clock", Option::clock, true},
-    {"quiet", Option::quiet, false},  {"help", Option::help, false},
-    {"version", Option::version, false},
+    {"quiet", Option::quiet, false},  {"verbose", Option::verbose, false},
+    {"help", Option::help, false},    {"version", Option::version, false},
 };
 
 // text in quotes, as the messages name what was given.
@@ -197,6 +197,7 @@ std::string walk_arguments(const std::vector<std::string>& args, Act act, Name n
         Option option;
         if (letter == 'o') option = Option::output;
         else if (letter == 'q') option = Option::quiet;
+        else if (letter == 'v') option = Option::verbose;
         else if (letter == 'h') option = Option::help;
         else if (!fail("invalid option -- " + quoted(arg.substr(k, 1)))) return first_error;
         else continue;
@@ -243,6 +244,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     if (option == Option::quiet) {
       c.quiet = true;
+      return true;
+    }
+    if (option == Option::verbose) {
+      c.verbose = true;
       return true;
     }
     std::string error = take_value(option, value, c);

@@ -36,6 +36,7 @@ struct CommandLine {
   bool has_output = false;
   Timing timing;
   bool quiet = false;
+  bool verbose = false;  // -v: a note for each line that glides
 };
 
 // Reads args (argv[0] first). Options and operands may come in any order;

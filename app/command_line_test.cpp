@@ -68,6 +68,7 @@ TEST(CommandLine, GoodCommandLines) {
     const char* end = "b.pov";
     const char* output = nullptr;  // none
     bool quiet = false;
+    bool verbose = false;
   } rows[] = {
       {{"-o", "o.pov", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", "o.pov"},
       {{"a.pov", "-o", "o.pov", "b.pov"}, K::run, "a.pov", "b.pov", "o.pov"},
@@ -83,6 +84,10 @@ TEST(CommandLine, GoodCommandLines) {
       {{"-q", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, true},
       {{"--quiet", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, true},
       {{"--qu", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, true},
+      {{"-v", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, false, true},
+      {{"a.pov", "--verbose", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, false, true},
+      {{"--verb", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", nullptr, false, true},
+      {{"-qvo", "o.pov", "a.pov", "b.pov"}, K::run, "a.pov", "b.pov", "o.pov", true, true},
       // "--" ends the options: names that begin with '-' after it
       {{"--", "-a.pov", "-b.pov"}, K::run, "-a.pov", "-b.pov"},
       {{"-o", "o.pov", "--", "-a.pov", "--help"}, K::run, "-a.pov", "--help", "o.pov"},
@@ -97,7 +102,7 @@ TEST(CommandLine, GoodCommandLines) {
       {{"--help", "--bogus"}, K::help},
       {{"-o", "o.pov", "a.pov", "--help"}, K::help},
       {{"--version"}, K::version},
-      {{"--v", "a.pov"}, K::version},
+      {{"--vers", "a.pov"}, K::version},
       {{"--version", "--help"}, K::version},
   };
   for (const auto& row : rows) {
@@ -111,6 +116,7 @@ TEST(CommandLine, GoodCommandLines) {
       EXPECT_EQ(c.output, row.output) << joined(row.args);
     }
     EXPECT_EQ(c.quiet, row.quiet) << joined(row.args);
+    EXPECT_EQ(c.verbose, row.verbose) << joined(row.args);
     EXPECT_FALSE(c.timing.shaped) << joined(row.args);
     EXPECT_EQ(c.timing.clock, "clock") << joined(row.args);
   }
@@ -135,6 +141,9 @@ TEST(CommandLine, UsageErrors) {
       {{"a.pov", "b.pov", "--output"}, "option '--output' requires an argument"},
       {{"--at"}, "option '--at' requires an argument"},
       {{"--quiet=yes", "a.pov", "b.pov"}, "option '--quiet' doesn't allow an argument"},
+      {{"--verbose=1", "a.pov", "b.pov"}, "option '--verbose' doesn't allow an argument"},
+      {{"--ver", "a.pov", "b.pov"},
+       "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
       {{"--he=x"}, "option '--help' doesn't allow an argument"},
       {{"--=x"}, "unrecognized option '--=x'"},
       {{"--output=", "a.pov", "b.pov"}, "the output's name is empty"},

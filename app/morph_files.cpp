@@ -31,7 +31,7 @@ std::string summary(const MorphTally& t) {
 }  // namespace
 
 bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
-                 const ClockText& clock) {
+                 const ClockText& clock, bool verbose) {
   TokenList lists[2];
   for (TokenList& l : lists) l.slots.resize(128);
   InputSource sources[2] = {InputSource(files.inputs[0].get()),
@@ -59,7 +59,8 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
       files_only ? platform::workers_that_fit(merge_workers(platform::usable_cpus())) : 0;
   // Where the lines that do not glide are, for people: on standard error.
   const std::string noted[2] = {messages.shown(n.scenes[0]), messages.shown(n.scenes[1])};
-  Notes notes{&messages.err(), {noted[0], noted[1]}, messages.interleave(), messages.terminal()};
+  Notes notes{&messages.err(), {noted[0], noted[1]}, messages.interleave(), messages.terminal(),
+              verbose};
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                default_stored_line_max, workers, {}, clock);
   bool whole = true;

@@ -10,8 +10,9 @@ namespace scenetween {
 
 // Morphs the open files into the output (or only compares them), its
 // expressions and switches following clock, and reports a failed read or
-// write, then the summary; false after such a failure.
+// write, then the summary; false after such a failure. verbose: a note for
+// each line that glides besides.
 bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
-                 const ClockText& clock = standard_clock());
+                 const ClockText& clock = standard_clock(), bool verbose = false);
 
 }  // namespace scenetween

@@ -38,6 +38,7 @@ constexpr std::string_view usage_body =
     "      --clock=NAME   follow the identifier NAME, declared before the\n"
     "                     output is included, instead of clock\n"
     "  -q, --quiet        nothing on standard output\n"
+    "  -v, --verbose      a note on standard error for each line that glides\n"
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "      --             the end of the options, before a name that begins\n"

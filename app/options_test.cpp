@@ -28,7 +28,7 @@ TEST(OptionRunTest, HelpAndVersionPrintAndEndWithStatusZero) {
   for (const char* part :
        {"start scene", "end scene", "output scene", "Enter FileName 1.>", "Enter FileName 2.>",
         "Enter Output FileName>", "-o, --output=FILE", "--at=T0,T1", "--ease=SHAPE",
-        "--clock=NAME", "-q, --quiet", "Exit status: 0", "scenetween_clock"})
+        "--clock=NAME", "-q, --quiet", "-v, --verbose", "Exit status: 0", "scenetween_clock"})
     EXPECT_NE(help.output.find(part), std::string::npos) << part << "\n" << help.output;
   // The manual page is no help on Windows.
   bool windows = testing::windows_tool();

@@ -54,7 +54,7 @@ int run_command(const CommandLine& c, Writer& console, Messages& messages) {
   n.output_on = c.has_output;
   Opened files;
   if (!open_files(n, console, messages, files)) return status_failed;
-  bool whole = morph_files(n, files, console, messages, clock_text(c.timing));
+  bool whole = morph_files(n, files, console, messages, clock_text(c.timing), c.verbose);
   console.put("Done..\n");
   console.flush();
   return whole ? status_done : status_failed;

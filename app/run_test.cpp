@@ -547,9 +547,16 @@ TEST_F(RunTest, CtrlZEndsTheSceneWithANote) {
   }
 }
 
+// s, n times.
+std::string times(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
 // A note names a token as the scene holds it: cut at 40 bytes only
 // between two UTF-8 characters, a number written with an exponent whole,
-// and a count of one in the singular.
+// a name whole, and a count of one in the singular.
 TEST_F(RunTest, NotesNameTokensWhole) {
   const std::string switches = "the line switches at clock 0.5\n";
   std::string e19;
@@ -575,6 +582,19 @@ TEST_F(RunTest, NotesNameTokensWhole) {
        "1e5 and 2e5 are not numbers; " + switches},
       // not an exponent: a name's digits, and a variable named e
       {"t T_Wood1 e 5\n", "t T_Wood10 e 5\n", "T_Wood1 and T_Wood10 are not numbers; " + switches},
+      // a name whole, which the tokenizer parts at its digits: where the
+      // lines part at the name's first word, at its digits, or at a token
+      // of another kind; a name ends where its characters do (P1 of P1.x)
+      {"texture { T_Copper_2B }\n", "texture { T_Brass_3B }\n",
+       "T_Copper_2B and T_Brass_3B are not numbers; " + switches},
+      {"color Gray20 x\n", "color Gray80 x\n", "Gray20 and Gray80 are not numbers; " + switches},
+      {"x <P1.x, 2>\n", "x <P2.x, 3>\n", "P1 and P2 are not numbers; " + switches},
+      {"x a_1 b\n", "x a_ c d\n", "a_1 and c are tokens of different kinds; " + switches},
+      {"x 12abc\n", "x 12abd\n", "abc and abd are not numbers; " + switches},
+      // in a long line, a name of more tokens than the walk keeps at hand
+      {std::string(20000, ' ') + "v " + times("a1", 17) + "\n",
+       std::string(20000, ' ') + "v " + times("a1", 16) + "a2\n",
+       times("a1", 17) + " and " + times("a1", 16) + "a2 are not numbers; " + switches},
   };
   dir.write("list.txt", "a.pov b.pov o.pov\n");
   for (const auto& row : rows) {

@@ -111,14 +111,14 @@ void Hold::text(std::string_view text, const long (&low)[2]) {
 void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
   drop_below(low);
   Held h{text_.size(), t.start.size(), std::string(t.end), {t.line[0], t.line[1]}, t.note,
-         t.whole};
+         t.whole, t.pair};
   text_ += t.start;
   if (!open_ && places_.empty()) {
     kept_note(h, dropped_ ? beyond_.c_str()
                           : "no switch can stand here or around it (brackets, an array, a "
                             "comment, a string, a declaration, a macro body or block "
                             "directives)");
-    ++tally_.kept;
+    tally_.kept += t.pair;
   } else {
     if (!open_) {
       open_ = true;
@@ -128,6 +128,16 @@ void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
     held_.push_back(std::move(h));
   }
   bound();
+}
+
+void Hold::note(std::string text) {
+  if (!open_) {
+    // No trouble waits: the notes before it are out.
+    note_(text);
+    return;
+  }
+  Held h{text_.size(), 0, {}, {0, 0}, std::move(text), false, false, true};
+  held_.push_back(std::move(h));
 }
 
 void Hold::end(const char* how) {
@@ -175,9 +185,10 @@ void Hold::close(const HoldPoint& p) {
   text_ += s;
   const std::size_t count[2] = {p.line[0] - start_.line[0], p.line[1] - start_.line[1]};
   // Alone: the switch holds the trouble's own lines and no more.
-  bool alone = held_.size() == 1 && count[0] == 1 && count[1] == 1;
+  bool alone = pairs(held_) == 1 && count[0] == 1 && count[1] == 1;
   for (const Held& h : held_) {
-    if (h.note.empty()) continue;
+    if (h.own) note_(h.note);
+    if (h.note.empty() || h.own) continue;
     std::string n = h.note;
     n += alone ? (h.whole ? "; the line switches whole at clock 0.5\n"
                           : "; the line switches at clock 0.5\n")
@@ -187,7 +198,7 @@ void Hold::close(const HoldPoint& p) {
   if (!alone && notes_.err)
     note_(note_head(notes_, start_.line, count) +
           "these lines switch at clock 0.5 as one: no switch can stand inside them\n");
-  tally_.switched += held_.size();
+  tally_.switched += pairs(held_);
   held_.clear();
   held_bytes_ = 0;
   open_ = false;
@@ -199,14 +210,21 @@ void Hold::close(const HoldPoint& p) {
 // lines.
 void Hold::give_up(const char* how) {
   for (const Held& h : held_) kept_note(h, how);
-  tally_.kept += held_.size();
+  tally_.kept += pairs(held_);
   held_.clear();
   held_bytes_ = 0;
   open_ = false;
 }
 
+// The troubles of held that are pairs of lines.
+std::size_t Hold::pairs(const std::vector<Held>& held) {
+  return static_cast<std::size_t>(
+      std::count_if(held.begin(), held.end(), [](const Held& h) { return h.pair; }));
+}
+
 void Hold::kept_note(const Held& h, const char* how) {
-  if (h.note.empty()) return;
+  if (h.own) note_(h.note);
+  if (h.note.empty() || h.own) return;
   std::string n = h.note;
   n += "; ";
   n += how;

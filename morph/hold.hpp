@@ -40,6 +40,9 @@ struct HoldTrouble {
   std::size_t line[2] = {0, 0};
   std::string note;
   bool whole = false;  // the lines went out whole
+  // A pair of lines, which the tally counts; else a line without tokens
+  // of one scene, in a string or a comment, that the walk passed over.
+  bool pair = true;
 };
 
 // How many switches the hold wrote and how many lines it kept.
@@ -75,6 +78,8 @@ class Hold {
   // open within it (below 0 where it closes more than are open).
   void text(std::string_view text, const long (&low)[2]);
   void trouble(const HoldTrouble& t, const long (&low)[2]);
+  // A note of a line in the text, written in order with the troubles'.
+  void note(std::string text);
   // The scenes (or the comparison) end: what is held goes out, an open
   // switch as the start's lines. how: why, for the notes.
   void end(const char* how);
@@ -115,7 +120,10 @@ class Hold {
     std::size_t line[2];
     std::string note;
     bool whole;
+    bool pair;
+    bool own = false;  // no trouble: a note written as it is (note())
   };
+  static std::size_t pairs(const std::vector<Held>& held);
   void drop_below(const long (&low)[2]);
   void close(const HoldPoint& p);
   void give_up(const char* how);

@@ -173,12 +173,25 @@ void append_note(std::string& s, const Notes& notes, const std::size_t (&line)[2
   }
 }
 
+// The note on a pair that glides, where notes asks for it:
+// "scenetween: START:N: END:M: 3 numbers glide".
+void append_glides(std::string& s, const Notes& notes, const std::size_t (&line)[2],
+                   std::size_t numbers) {
+  s += note_head(notes, line, {1, 1});
+  append_count(s, numbers, "number");
+  s += numbers == 1 ? " glides\n" : " glide\n";
+}
+
 // Adds the result of a pair to tally, and its note, if it has one, to text;
 // line: the numbers of the pair's lines.
 void take_result(MorphTally& tally, const PairResult& r, const std::size_t (&line)[2],
                  const Notes& notes, bool output, std::string& text) {
   tally.interpolated += r.interpolated;
-  if (r.end == PairEnd::merged) return;
+  if (r.end == PairEnd::merged) {
+    if (notes.glides && r.interpolated > 0 && notes.err) [[unlikely]]
+      append_glides(text, notes, line, r.interpolated);
+    return;
+  }
   if (r.end == PairEnd::switched) ++tally.switched;
   if (r.end == PairEnd::kept) ++tally.kept;
   if (notes.err) append_note(text, notes, line, r, output);
@@ -344,9 +357,10 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     context.inputs[1] = &in2;
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
                               in1.line_blocks(), clock_, context, true);
-    // Most pairs merge: their line numbers are not needed.
+    // Most pairs merge: their line numbers are not needed, but for notes
+    // on those that glide.
     PairPlace place{in1.line_blocks(), 0, 0};
-    if (r.end != PairEnd::merged) {
+    if (r.end != PairEnd::merged || notes_.glides) {
       place.line1 = in1.line_number();
       place.line2 = in2.line_number();
     }
@@ -384,11 +398,21 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
   return !ended_;
 }
 
-void Merger::passed(int side, std::string_view line) {
+void Merger::passed(int side, std::string_view line, const Blocks& before) {
   if (ended_) {
     rest_[side] += line;
   } else if (holds()) {
     hold_.read(side, line);
+    if (before.in_text()) {
+      // The hold is open there: nothing inside a string or a comment is
+      // free.
+      HoldTrouble t;
+      (side ? t.end : t.start) = line;
+      t.pair = false;
+      long low[2] = {LONG_MAX, LONG_MAX};
+      low[side] = low_depth(before, line);
+      hold_.trouble(t, low);
+    }
   } else if (batching_ && holding()) {
     Batch& b = filling();
     b.text += line;
@@ -588,6 +612,11 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     hold_.trouble(t, low);
   } else {
     hold_.text(held_text_, low);
+    if (notes_.glides && r.interpolated > 0 && notes_.err) {
+      std::string n;
+      append_glides(n, notes_, {place.line1, place.line2}, r.interpolated);
+      hold_.note(std::move(n));
+    }
   }
   count(line1.size(), true);
   return true;

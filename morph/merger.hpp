@@ -91,9 +91,12 @@ class Merger {
   // at a place like the first.
   void place_here(SceneInput& in1, SceneInput& in2);
   bool equal_run(std::string_view text, SceneInput& in1, SceneInput& in2);
-  // A line without tokens that side (0 or 1) passed over: it is not written,
-  // but belongs to the rest of that scene once the comparison has ended.
-  void passed(int side, std::string_view line);
+  // A line without tokens that side (0 or 1) passed over, where that scene
+  // leaves before open: it is not written, but belongs to the rest of that
+  // scene once the comparison has ended. Inside a string or a comment from
+  // an earlier line it is text, which stands in that scene's branch of
+  // the switch around it.
+  void passed(int side, std::string_view line, const Blocks& before);
   // Writes what is still held, up to the end of the comparison; in1 and
   // in2 have read their last lines, after which a switch may end where
   // both scenes would take a directive.

@@ -45,16 +45,18 @@ bool version_statement(std::string_view line) {
 }
 
 // Passes over the lines without tokens on each side of a differing pair,
-// as merger.passed() takes them, but not inside a string or a comment;
-// false where a read fails. A differing
+// as merger.passed() takes them; false where a read fails. Which lines
+// those are is the tokenizer's rule, line by line, as the console reads
+// the scenes: also inside a string or a comment from an earlier line,
+// where the merger keeps the line for the output. A differing
 // pair is merged even when an input has just ended, and the run goes on:
 // the rest of the longer input is compared with the empty lines of the
 // ended one.
 [[gnu::always_inline]] inline bool pass_over(Side (&sides)[2], Merger& merger) {
   for (int i = 0; i < 2; ++i) {
     Side& s = sides[i];
-    while (!has_tokens(s.line.text) && !s.in.ended() && !s.in.line_blocks().in_text()) {
-      merger.passed(i, s.line.text);
+    while (!has_tokens(s.line.text) && !s.in.ended()) {
+      merger.passed(i, s.line.text, s.in.line_blocks());
       if (!s.read()) return false;
     }
   }

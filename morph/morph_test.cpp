@@ -1,5 +1,7 @@
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -444,6 +446,31 @@ TEST(Morph, Switches) {
        "Parse Warning: NULL found @ 5=42\nParse Warning: NULL found @ 9=42\n"
        "Parse Warning: NULL found @ 5=42\n1.000000 -> 2.000000 ..\nTokens differnt type..\n"
        "tok[5]=[-1]to[1]= * to c\n"},
+      // a line without tokens is passed over on the console as the lines
+      // read one by one, also inside a string or a comment from an
+      // earlier line, where the output keeps it in its scene's branch
+      {"#declare S = \"Score\ny 1\";\nbox { 0, 1 }\n",
+       "#declare S = \"Score\n// only here\ny 1\";\nbox { 0, 2 }\n",
+       sw + "#declare S = \"Score\ny 1\";\n#else\n#declare S = \"Score\n// only here\ny 1\";\n"
+            "#end\nbox{0, (1.000000+(2.000000-1.000000)*clock) }\n",
+       "Parse Warning: NULL found @ 4=59\nParse Warning: NULL found @ 4=59\n"
+       "1.000000 -> 2.000000 ..\n"},
+      {"/* a\n x 1\n*/\ny 1\n", "/* a\n\n x 2\n*/\ny 2\n",
+       sw + "/* a\n x 1\n*/\n#else\n/* a\n\n x 2\n*/\n#end\ny (1.000000+(2.000000-1.000000)*clock) \n",
+       "1.000000 -> 2.000000 ..\n1.000000 -> 2.000000 ..\n"},
+      // where a scene ends inside the string, the start's lines stand
+      {"x \"Score\ny 1\nbox { 1 }\n", "x \"Score\n// only here\ny 1\nbox { 2 }\n",
+       "x \"Score\ny 1\nbox { 1 }\n", "1.000000 -> 2.000000 ..\n"},
+      // the count lines show the line read after the one passed over
+      {"x \"Score\ny;1\n", "x \"Score\n// y 2\n",
+       sw + "x \"Score\ny;1\n#else\nx \"Score\n// y 2\n#end\n",
+       "Parse Warning: NULL found @ 1=59\nDifferent number of tokens in (next significant) "
+       "line...\n y;1\n has 3 tokens..\n  has 0 tokens..\n"},
+      {"#declare S = \"Score\ny;1\";\nx\n", "#declare S = \"Score\n// y 2\n\";\nx\n",
+       sw + "#declare S = \"Score\ny;1\";\n#else\n#declare S = \"Score\n// y 2\n\";\n#end\nx\n",
+       "Parse Warning: NULL found @ 1=59\nParse Warning: NULL found @ 4=59\n"
+       "Parse Warning: NULL found @ 1=59\nDifferent number of tokens in (next significant) "
+       "line...\n y;1\";\n has 5 tokens..\n \";\n has 2 tokens..\n"},
       // every decimal of the tokens is kept in the expression
       {"v 0.0000019787 007.25 -0 .5\n", "v -0.0000019787 0.1234567 2 123456789012345678901\n",
        "v (0.0000019787+(-0.0000019787-0.0000019787)*clock) "
@@ -800,24 +827,28 @@ TEST(Morph, GrownSwitches) {
        "aligned line with line\n"
            "scenetween: a.pov:2-5: b.pov:2-4: 1 line removed, 1 line replaced; no directive can "
            "stand there, so the stretch around it switches whole at clock 0.5\n"},
-      // a line without tokens in a string, or in a comment that it closes, is text: it is not
-      // passed over
+      // a line without tokens in a string, or in a comment that it closes, is text: passed
+      // over as the console reads the lines, it stands in its scene's branch
       {"s \"a\n" "// b\"\n" "x 1\n",
        "s \"a\n" "// c\"\n" "x 2\n",
        "#if (clock < 0.5)\n" "s \"a\n" "// b\"\n" "#else\n" "s \"a\n" "// c\"\n" "#end\n"
            "x (1.000000+(2.000000-1.000000)*clock) \n",
-       "scenetween: a.pov:2: b.pov:2: the lines stand in a string from an earlier line, where "
-       "nothing glides; the switch grows to the lines around it\n"
-           "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
-           "can stand inside them\n",
-       AlignBounds{}.hold_bytes, false},
+       "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
       {"a\n" "/*\n" "// */\n" "b 1\n",
        "a\n" "/*\n" "// */ \n" "b 2\n",
        "a\n" "#if (clock < 0.5)\n" "/*\n" "// */\n" "#else\n" "/*\n" "// */ \n" "#end\n"
            "b (1.000000+(2.000000-1.000000)*clock) \n",
-       "scenetween: a.pov:3: b.pov:3: the lines stand in a comment from an earlier line, where "
+       "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "can stand inside them\n"},
+      // in one scene only, the line takes the switch to the string's end
+      {"s \"a\n" "b\"\n" "x 1\n",
+       "s \"a\n" "\n" "b\"\n" "x 2\n",
+       "#if (clock < 0.5)\n" "s \"a\n" "b\"\n" "#else\n" "s \"a\n" "\n" "b\"\n" "#end\n"
+           "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:2: b.pov:3: the lines stand in a string from an earlier line, where "
        "nothing glides; the switch grows to the lines around it\n"
-           "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch "
+           "scenetween: a.pov:1-2: b.pov:1-3: these lines switch at clock 0.5 as one: no switch "
            "can stand inside them\n",
        AlignBounds{}.hold_bytes, false},
       // counts that differ right after a declaration that ends in a brace:
@@ -1043,6 +1074,112 @@ TEST(Morph, GrownSwitches) {
       }
     }
   }
+}
+
+// With notes on the pairs that glide (-v), one for each line that glides,
+// in the order of the lines among the other notes: also inside a switch
+// that grows, whose notes are written when it closes, and where workers
+// merge the pairs in batches.
+TEST(Morph, GlideNotes) {
+  static const struct {
+    std::string a, b, notes;
+  } cases[] = {
+      {"x 1 2 3\nc Red\ny 1\nz 1\n", "x 2 3 4\nc Blue\ny 2\nz 1\n",
+       "scenetween: a.pov:1: b.pov:1: 3 numbers glide\n"
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; the line switches at clock "
+       "0.5\n"
+       "scenetween: a.pov:3: b.pov:3: 1 number glides\n"},
+      // a switch's notes wait for its end, and the glides in it with them
+      {"Ball(\n  Red,\n  <0, 0, 0>\n)\nx 1\n", "Ball(\n  Blue,\n  <1, 0, 0>\n)\nx 2\n",
+       "scenetween: a.pov:2: b.pov:2: Red and Blue are not numbers; the switch grows to the "
+       "lines around it\n"
+       "scenetween: a.pov:3: b.pov:3: 1 number glides\n"
+       "scenetween: a.pov:1-4: b.pov:1-4: these lines switch at clock 0.5 as one: no switch "
+       "can stand inside them\n"
+       "scenetween: a.pov:5: b.pov:5: 1 number glides\n"},
+      // a line that glides only in a comment has none
+      {"x 1 /* 2\n*/\ny 1 /* 2\n*/\n", "x 1 /* 3\n*/\ny 2 /* 3\n*/\n",
+       "scenetween: a.pov:3: b.pov:3: 1 number glides\n"},
+  };
+  // Many pairs, for the batches.
+  std::string a, b, notes;
+  for (int i = 1; i <= 3000; ++i) {
+    a += i % 7 ? "v <" + std::to_string(i) + ", 1>\n" : "c Red\n";
+    b += i % 7 ? "v <" + std::to_string(i) + ", 2>\n" : "c Blue\n";
+    notes += "scenetween: a.pov:" + std::to_string(i) + ": b.pov:" + std::to_string(i) +
+             (i % 7 ? ": 1 number glides\n"
+                    : ": Red and Blue are not numbers; the line switches at clock 0.5\n");
+  }
+  std::vector<std::pair<std::string, std::string>> scenes;
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    scenes.push_back({c.a, c.b});
+    expected.push_back(c.notes);
+  }
+  scenes.push_back({a, b});
+  expected.push_back(notes);
+  for (std::size_t k = 0; k < scenes.size(); ++k)
+    for (unsigned workers : {0u, 3u})
+      for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
+        RunSetup s;
+        s.notes = true;
+        s.glides = true;
+        s.stored_line_max = stored;
+        MorphRun r = run_texts(workers, scenes[k].first, scenes[k].second, s);
+        EXPECT_EQ(r.notes, expected[k]) << scenes[k].first.substr(0, 40) << workers << " workers";
+        // Without -v, the notes of the lines that glide are not there.
+        s.glides = false;
+        std::string without;
+        for (std::size_t at = 0; at < expected[k].size();) {
+          std::size_t end = expected[k].find('\n', at) + 1;
+          std::string_view line = std::string_view(expected[k]).substr(at, end - at);
+          if (line.find(" glide") == line.npos) without += line;
+          at = end;
+        }
+        EXPECT_EQ(run_texts(workers, scenes[k].first, scenes[k].second, s).notes, without)
+            << scenes[k].first.substr(0, 40) << workers << " workers";
+      }
+}
+
+// The tally counts the numbers that glide in the output's code: not those
+// in a /* */ comment, though the console shows their lines, as it reads
+// each line on its own.
+TEST(Morph, TallyCountsNumbersInCode) {
+  static const struct {
+    std::string a, b;
+    std::size_t interpolated;
+    std::string console;
+  } cases[] = {
+      // a comment that a line opens, and the lines inside it
+      {"x 1 /* y 2\n z 3\n*/ w 4\n", "x 2 /* y 3\n z 4\n*/ w 5\n", 1,
+       "Parse Warning: NULL found @ 5=42\nParse Warning: NULL found @ 5=42\n" + numbers(1, 2) +
+           numbers(2, 3) + numbers(3, 4) +
+           "Parse Warning: NULL found @ 0=42\nParse Warning: NULL found @ 0=42\n" +
+           numbers(4, 5)},
+      // a comment that a line opens and closes, nested
+      {"x /* 1 /* 2 */ 3 */ 4\n", "x /* 5 /* 6 */ 7 */ 8\n", 1,
+       "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 8=42\n"
+       "Parse Warning: NULL found @ 12=42\nParse Warning: NULL found @ 17=42\n"
+       "Parse Warning: NULL found @ 3=42\nParse Warning: NULL found @ 8=42\n"
+       "Parse Warning: NULL found @ 12=42\nParse Warning: NULL found @ 17=42\n" +
+           numbers(1, 5) + numbers(2, 6) + numbers(3, 7) + numbers(4, 8)},
+      // a '/*' in a string opens no comment
+      {"s \"/*\" 1 2\n", "s \"/*\" 2 3\n", 2,
+       "Parse Warning: NULL found @ 4=42\nParse Warning: NULL found @ 4=42\n" + numbers(1, 2) +
+           numbers(2, 3)},
+  };
+  for (const auto& c : cases)
+    for (unsigned workers : {0u, 3u})
+      for (std::size_t stored : {default_stored_line_max, std::size_t{0}})
+        for (bool output_on : {true, false}) {
+          RunSetup s;
+          s.output_on = output_on;
+          s.stored_line_max = stored;
+          MorphRun r = run_texts(workers, c.a, c.b, s);
+          EXPECT_EQ(r.tally.interpolated, c.interpolated)
+              << c.a << workers << " workers, stored up to " << stored;
+          EXPECT_EQ(r.console, c.console) << c.a;
+        }
 }
 
 // The number that says how many items of a list follow switches with its

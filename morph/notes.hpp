@@ -11,7 +11,8 @@
 namespace scenetween {
 
 // Where people are told which lines do not glide: one line of standard
-// error for each pair whose walk ended early or whose token counts differ.
+// error for each pair whose walk ended early or whose token counts differ;
+// where asked, one for each pair that glides too.
 struct Notes {
   Writer* err = nullptr;  // null: no notes
   std::string_view names[2];  // of the inputs, as given
@@ -21,6 +22,8 @@ struct Notes {
   bool interleave = false;
   // Standard error is a terminal: control characters in a token show as '?'.
   bool terminal = false;
+  // A note for each pair of lines that glides, too (-v).
+  bool glides = false;
 };
 
 // "scenetween: START:40-41: END:40-43: ", the head of every note, for the

@@ -164,8 +164,10 @@ bool exponent_after(Tokens& t, std::size_t count, std::size_t q, std::size_t& la
 }
 
 // Token p of a line with the tokens written onto it, as a note names it:
-// a number written with an exponent whole (1.0e+7, not 1.0e), else the
-// words before and after it with no white space between.
+// a number written with an exponent whole (1.0e+7, not 1.0e); a character
+// the tokenizer does not know with the words before and after it with no
+// white space between; else the token, whose name, where it stands in
+// one, whole_name finds from the line's bytes.
 template <class Tokens>
 std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
   // The number's first token is at most three before p (1e+7).
@@ -179,10 +181,38 @@ std::string_view named(Tokens& t, std::size_t count, std::size_t p) {
   }
   const char* from = t[p].text.data();
   const char* to = from + t[p].text.size();
+  if (t[p].cls != Other) return t[p].text;
   if (p > 0 && t[p].space.empty() && t[p - 1].cls == Word) from = t[p - 1].text.data();
   if (p + 1 < count && t[p + 1].space.empty() && t[p + 1].cls == Word)
     to = t[p + 1].text.data() + t[p + 1].text.size();
   return std::string_view(from, static_cast<std::size_t>(to - from));
+}
+
+// token, a part of line, as a note names it: with the name it stands in,
+// as the line writes it. The tokenizer parts a name at its digits
+// (T_Copper_2B is T_Copper_, 2 and B), so the name is read from the bytes
+// around the token: back over the characters of a word to where the name
+// begins (not at a digit), and on over them. A token that goes on a name
+// (its digits, P1 of P1.x) ends with the name; else it is taken whole, and
+// the name it runs into after it with it (5x).
+std::string_view whole_name(std::string_view line, std::string_view token) {
+  const char* begin = line.data();
+  const char* end = begin + line.size();
+  const char* from = token.data();
+  const char* to = from + token.size();
+  if (token.empty() || from < begin || to > end) return token;
+  const char* start = from;
+  if (word_char(*from)) {
+    while (start > begin && word_char(start[-1])) --start;
+    while (start < from && !name_char(*start)) ++start;  // 12abc: the name is abc
+  }
+  if (start < from) {
+    to = from;
+  } else if (!word_char(to[-1])) {
+    return token;
+  }
+  while (to < end && word_char(*to)) ++to;
+  return std::string_view(start, static_cast<std::size_t>(to - start));
 }
 
 // Where a walk of a pair's tokens ended: at count, or at the first pair of
@@ -465,6 +495,26 @@ void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t co
   r.string_cut = true;
 }
 
+// Of the first interpolated numbers of a pair whose lines have count
+// tokens each, those that stand in the code of line1, not in a /* */
+// comment that opens on it. The walk glides each pair of differing tokens
+// until it ends, so they are the first interpolated pairs that differ.
+template <class Tokens>
+std::size_t numbers_in_code(std::string_view line1, Tokens t1, Tokens t2, std::size_t count,
+                            std::size_t interpolated) {
+  TextState s = TextState::code;
+  std::size_t depth = 0, at = 0, seen = 0, in_code_count = 0;
+  for (std::size_t q = 0; q < count && seen < interpolated; ++q) {
+    const Token& a = t1[q];
+    if (a.text == t2[q].text) continue;
+    ++seen;
+    auto to = static_cast<std::size_t>(a.text.data() - line1.data());
+    for (; at < to; ++at) s = next_state(s, line1[at], depth);
+    in_code_count += in_code(s);
+  }
+  return in_code_count;
+}
+
 }  // namespace
 
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
@@ -501,6 +551,19 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
     merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, anywhere,
                   r);
+  }
+  // Numbers after a '/*' glide in the output, but in a comment: the tally
+  // counts those in code.
+  if (r.interpolated > 0 && line1.find("/*") != line1.npos) {
+    r.interpolated =
+        stored ? numbers_in_code(line1, list1.tokens.data(), list2.tokens.data(), counts[0],
+                                 r.interpolated)
+               : numbers_in_code(line1, LineTokens(line1), LineTokens(line2), counts[0],
+                                 r.interpolated);
+  }
+  if (!r.spacing && !r.token1.empty()) {
+    r.token1 = whole_name(line1, r.token1);
+    r.token2 = whole_name(line2, r.token2);
   }
   return r;
 }

@@ -11,7 +11,8 @@ namespace scenetween {
 
 // How a test runs the morph: the output on or off, the input buffers and
 // read chunks, the longest line whose tokens are stored, the aligner's
-// bounds, whether notes are taken, and the clock the output follows.
+// bounds, whether notes are taken, the clock the output follows, and
+// whether pairs that glide get notes.
 struct RunSetup {
   bool output_on = true;
   std::size_t buffer = 1 << 18;
@@ -20,6 +21,7 @@ struct RunSetup {
   AlignBounds bounds = {};
   bool notes = false;
   ClockText clock = {};
+  bool glides = false;  // a note for each pair that glides too
 };
 
 // text as it reads where the morph follows name instead of POV-Ray's
@@ -52,6 +54,7 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Writer out(&r.output), console(&r.console), err(&r.notes);
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
+  notes.glides = s.glides;
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
                       s.stored_line_max, workers, s.bounds, s.clock);
   out.flush();

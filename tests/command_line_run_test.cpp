@@ -69,6 +69,11 @@ TEST_F(CommandLineRunTest, StatusConsoleAndNotes) {
        one_number, merged},
       // no output: the scenes are compared
       {{"--quiet", "a.pov", "b.pov"}, 0, "", one_number, nullptr},
+      // a note for each line that glides
+      {{"-v", "-o", "o.pov", "a.pov", "b.pov"}, 0, opened + wrote,
+       "scenetween: a.pov:1: b.pov:1: 1 number glides\n" + one_number, merged},
+      {{"-qv", "a.pov", "b.pov"}, 0, "", "scenetween: a.pov:1: b.pov:1: 1 number glides\n" +
+       one_number, nullptr},
       {{"-", "a.pov"}, 1, "opening -..FAILED!\n", "scenetween: -: No such file or directory\n",
        nullptr},
       // a token-count mismatch is no failure
