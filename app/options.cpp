@@ -62,14 +62,18 @@ constexpr std::string_view manual = "More: README.txt, beside the examples folde
 constexpr std::string_view manual = "More: man scenetween.\n";
 #endif
 
-const std::string usage = std::string(usage_body) + std::string(manual);
-
-const std::string version_line = std::string("scenetween ") + version + "\n";
-
 }  // namespace
 
-std::string_view usage_text() { return usage; }
+// Made when first asked for, not before main(): running out of memory for
+// them is the run's to report, not the end of the process.
+std::string_view usage_text() {
+  static const std::string usage = std::string(usage_body) + std::string(manual);
+  return usage;
+}
 
-std::string_view version_text() { return version_line; }
+std::string_view version_text() {
+  static const std::string version_line = std::string("scenetween ") + version + "\n";
+  return version_line;
+}
 
 }  // namespace scenetween
