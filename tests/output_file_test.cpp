@@ -101,17 +101,17 @@ TEST_F(OutputFileTest, FailedRunKeepsTheOldOutput) {
     std::string console;
     std::string reason;  // a line on standard error
     bool posix;          // needs what only POSIX gives
-    bool mem = false;    // reads /proc/self/mem
+    bool mem = false;    // reads /proc/self/mem (Wine reads Linux files too)
   } rows[] = {
       {"an input that cannot be read", {"-o", "o.pov", "a.pov", "/proc/self/mem"}, nullptr, nullptr,
        "opening a.pov..Ok..\nopening /proc/self/mem..Ok..\nopening o.pov..for outputOk..\n"
        "reading /proc/self/mem..FAILED!\nDone..\n",
-       "scenetween: /proc/self/mem: Input/output error\n", true, true},
+       "scenetween: /proc/self/mem: Input/output error\n", false, true},
       {"the list-file form, an input that cannot be read", {"list.txt"},
        "/proc/self/mem b.pov o.pov", nullptr,
        "opening list.txt..\nOk..\nopening /proc/self/mem..Ok..\nopening b.pov..Ok..\n"
        "opening o.pov..for outputOk..\nreading /proc/self/mem..FAILED!\nDone..\n",
-       "scenetween: /proc/self/mem: Input/output error\n", true, true},
+       "scenetween: /proc/self/mem: Input/output error\n", false, true},
       {"an input that cannot be opened", {"-o", "o.pov", "a.pov", "missing.pov"}, nullptr, nullptr,
        "opening a.pov..Ok..\nopening missing.pov..FAILED!\n",
        "scenetween: missing.pov: No such file or directory\n", false},
