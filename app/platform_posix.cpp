@@ -257,8 +257,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers")
 std::string output_target;
 
 // The signals that end a run from outside (a Ctrl+C, a kill, a closed
-// terminal), and what they did before the new file was made.
-constexpr int output_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// terminal) or at a file size limit (ulimit -f), and what they did before
+// the new file was made.
+constexpr int output_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
 struct sigaction output_signals_before[std::size(output_signals)];
 
 // A run ended by a signal leaves the old output: the new file goes, then
@@ -351,8 +352,9 @@ int open_new_output(const char* name) {
     give_back_output_signals();
     return -1;
   }
-  // The old file's owner (where it cannot be had, its group's or others'
-  // permissions would mean other people: written in place) and mode.
+  // The old file's owner and group, and its mode. Where the owner cannot
+  // be had, the mode would give the file to other people: it is written
+  // in place.
   struct stat made;
   bool owned = !exists || (fstat(fd, &made) == 0 && made.st_uid == st.st_uid &&
                            made.st_gid == st.st_gid) ||

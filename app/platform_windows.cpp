@@ -200,19 +200,16 @@ int errno_of_last_error() {
 // a link, a file another name shares (a hard link) or one that is
 // read-only is written directly, as before (a read-only one stays refused).
 bool replaced(const std::wstring& wide) {
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND;
-  }
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
-                    FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
-    return false;
+  // The name itself, not what a link names; a folder opens too.
   HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+                         nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                              FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
   BY_HANDLE_FILE_INFORMATION info;
-  bool plain = GetFileType(h) == FILE_TYPE_DISK && file_id(h, info) && info.nNumberOfLinks == 1;
+  bool plain = GetFileType(h) == FILE_TYPE_DISK && file_id(h, info) &&
+               info.nNumberOfLinks == 1 && (info.dwFileAttributes & not_plain) == 0;
   CloseHandle(h);
   return plain;
 }

@@ -102,6 +102,7 @@ TEST_F(OutputFileTest, FailedRunKeepsTheOldOutput) {
     std::string reason;  // a line on standard error
     bool posix;          // needs what only POSIX gives
     bool mem = false;    // reads /proc/self/mem (Wine reads Linux files too)
+    int status = 1;      // -1: ended by a signal
   } rows[] = {
       {"an input that cannot be read", {"-o", "o.pov", "a.pov", "/proc/self/mem"}, nullptr, nullptr,
        "opening a.pov..Ok..\nopening /proc/self/mem..Ok..\nopening o.pov..for outputOk..\n"
@@ -125,6 +126,9 @@ TEST_F(OutputFileTest, FailedRunKeepsTheOldOutput) {
       {"a write that fails", {"-q", "-o", "o.pov", "big-a.pov", "big-b.pov"}, nullptr,
        "trap '' XFSZ; ulimit -f 1 && exec \"$@\"", "", "scenetween: o.pov: File too large\n",
        true},
+      // Not ignored, SIGXFSZ ends the run.
+      {"a file size limit", {"-q", "-o", "o.pov", "big-a.pov", "big-b.pov"}, nullptr,
+       "ulimit -c 0 && ulimit -f 1 && exec \"$@\"", "", "", true, false, -1},
   };
   std::string big_a, big_b;
   for (int i = 0; i < 20000; ++i) {
@@ -143,7 +147,7 @@ TEST_F(OutputFileTest, FailedRunKeepsTheOldOutput) {
     }
     Outcome r = row.script ? run_in_shell(row.script, row.args, dir.path())
                            : testing::run_tool(row.args, dir.path());
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.output, row.console);
     if (testing::windows_tool()) {  // the C library's own words: only the name
       EXPECT_NE(r.errors.find(row.reason.substr(0, row.reason.find(": ", 12))), std::string::npos)
