@@ -22,7 +22,9 @@ File open_reported(const std::string& name, Writer& console, Messages& messages)
 
 // Why the output may not be opened, or empty: it would empty an input,
 // the list file or the file of answers by writing over it, or a log that
-// the console or the notes are appended to.
+// the console or the notes are appended to, or go down the pipe or to the
+// terminal the console goes to. With the console off, standard output is
+// free for the output.
 std::string_view output_clash(const Names& n, const Opened& files) {
   const char* out = n.output.c_str();
   if (platform::same_file(out, files.inputs[0].get()))
@@ -33,8 +35,10 @@ std::string_view output_clash(const Names& n, const Opened& files) {
     return "the output would replace the list file";
   if (platform::same_regular_file(out, stdin))
     return "the output would replace the file standard input reads";
-  if (platform::same_regular_file(out, stdout))
+  if (!n.console_off && platform::same_regular_file(out, stdout))
     return "the output would replace the file standard output is written to";
+  if (!n.console_off && platform::shares_stream(out, stdout))
+    return "the output would mix with the console on standard output";
   if (platform::same_regular_file(out, stderr))
     return "the output would replace the file standard error is written to";
   return {};
@@ -100,7 +104,9 @@ bool open_files(const Names& n, Writer& console, Messages& messages, Opened& fil
   std::string_view clash = output_clash(n, files);
   int error = 0;
   if (clash.empty()) {
-    files.output.reset(platform::open_output(n.output.c_str()));
+    const char* out = n.output.c_str();
+    bool on_stdout = n.console_off && platform::same_file(out, stdout);
+    files.output.reset(on_stdout ? platform::open_output_on_stdout() : platform::open_output(out));
     error = errno;
   }
   if (!files.output) {

@@ -56,11 +56,21 @@ struct Names {
   std::string scenes[2];
   std::string output;
   bool output_on = false;
+  bool console_off = false;  // -q: the console is not on standard output
   File list;  // the list file, which stays open to the end of the run
 };
 
-// The open files of a run.
+// The open files of a run. The output's new file, where the run did not
+// put it in place, goes with them (platform::open_output()).
 struct Opened {
+  Opened() = default;
+  ~Opened() {
+    output.reset();
+    platform::discard_output();
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+
   File inputs[2];
   File output;
 };
@@ -77,7 +87,9 @@ void read_names(const std::vector<std::string>& args, Writer& console, Messages&
 // Opens both inputs and the output, each with its console report; false
 // after a "FAILED!", whose reason goes to standard error. The output is
 // refused where it would replace a scene, the list file or a file a
-// standard stream is attached to.
+// standard stream is attached to, or mix with the console. With the
+// console off it may be standard output's own file, written as standard
+// output writes.
 bool open_files(const Names& n, Writer& console, Messages& messages, Opened& files);
 
 }  // namespace scenetween

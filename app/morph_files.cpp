@@ -1,5 +1,6 @@
 #include "app/morph_files.hpp"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -64,7 +65,7 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                default_stored_line_max, workers, {}, clock);
   bool whole = true;
-  // A read error ended the run there; what was written before stays.
+  // A read error ended the run there.
   for (int i = 0; i < 2; ++i) {
     if (!in[i].error()) continue;
     whole = false;
@@ -77,12 +78,20 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
     bool written = out->flush();
     out.reset();
     if (std::fclose(files.output.release()) != 0) written = false;
+    int error = platform::output_error();
+    // The output takes the new text only from a run that ended whole; a
+    // failed one leaves it as it was.
+    if (!written || !whole) {
+      platform::discard_output();
+    } else if (!platform::replace_output()) {
+      written = false;
+      error = errno;
+    }
     if (!written) {
       whole = false;
       console.put("writing ");
       put_name(console, n.output);
       console.put("..FAILED!\n");
-      int error = platform::output_error();
       if (error != 0) messages.failed(n.output, error);
       else messages.failed(n.output, "the output could not be written whole");
     }

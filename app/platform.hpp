@@ -41,8 +41,27 @@ class ConsoleSession {
 // mode conversions itself, so the file is opened in binary mode. Null on
 // failure.
 std::FILE* open_input(const char* name);
-// Opens (creates or empties) the output scene in the platform's text mode.
+// Opens the output scene for writing in the platform's text mode; null on
+// failure, errno set. A regular file, or a name that is no file yet, is
+// written to a new file in the same folder (beside a link's target), which
+// replace_output() puts in its place once the run has ended whole: until
+// then the old file stays as it was, and a run that fails, runs out of
+// memory or is ended by a signal leaves it so. The new file gets the old
+// one's mode (a new output: what fopen "w" gives). A device, a pipe or a
+// terminal is written directly, and so is a file that the new one could
+// not stand in for (see the platform's file).
 std::FILE* open_output(const char* name);
+// Opens standard output's own file as the output, written where and as
+// standard output writes (appended where it appends): -o /dev/stdout with
+// the console off. Null on failure, errno set.
+std::FILE* open_output_on_stdout();
+// After the output is closed: puts its new file in the output's place;
+// true at once for an output written directly. False, errno set, where it
+// cannot, and the new file is removed.
+bool replace_output();
+// Removes the output's new file where it was not put in place: the run
+// failed. Does nothing otherwise.
+void discard_output();
 // The reason a write or the close of the output opened last failed, as an
 // errno value; 0 when none failed or the platform does not tell (Windows:
 // the writes fail in the writing thread, whose errno is its own).
@@ -62,6 +81,10 @@ bool same_file(const char* path, std::FILE* f);
 // True when f is a regular file and path names it (standard output
 // appended to a log, say); false for pipes and terminals.
 bool same_regular_file(const char* path, std::FILE* f);
+// True when path names the file, pipe or terminal f is open on: what is
+// written to one shows in the other. False for other devices (the null
+// device), which nobody reads.
+bool shares_stream(const char* path, std::FILE* f);
 // True when a file, folder or link named path exists, readable or not.
 bool name_exists(const char* path);
 // Reads from the open input f, in binary mode, what one read gives, as

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/platform.hpp"
@@ -209,14 +212,11 @@ int close_output(void* cookie) {
   return -1;
 }
 
-}  // namespace
-
-// The file's writes go through the functions above, which keep the reason
-// of a failure; otherwise it is the file fopen(name, "w") gives.
-std::FILE* open_output(const char* name) {
+// The output's stream on fd, whose writes go through the functions above,
+// which keep the reason of a failure; otherwise it is what fopen(name, "w")
+// gives. fd is closed on failure.
+std::FILE* output_stream(int fd) {
   output_errno = 0;
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
   cookie_io_functions_t io{nullptr, write_output, nullptr, close_output};
   std::FILE* f = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", io);
   if (!f) {
@@ -227,12 +227,187 @@ std::FILE* open_output(const char* name) {
   return f;
 }
 
+}  // namespace
+
 int output_error() { return output_errno; }
 #else
-std::FILE* open_output(const char* name) { return std::fopen(name, "w"); }
+namespace {
+
+std::FILE* output_stream(int fd) {
+  std::FILE* f = fdopen(fd, "w");
+  if (!f) {
+    int e = errno;
+    close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+}  // namespace
 
 int output_error() { return 0; }
 #endif
+
+namespace {
+
+// The output's new file while it is written, for the signal handlers too;
+// new_output_held says when it names one. The file it is to replace.
+char new_output[PATH_MAX + 32];
+std::atomic<bool> new_output_held{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
+std::string output_target;
+
+// The signals that end a run from outside (a Ctrl+C, a kill, a closed
+// terminal) or at a file size limit (ulimit -f), and what they did before
+// the new file was made.
+constexpr int output_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+struct sigaction output_signals_before[std::size(output_signals)];
+
+// A run ended by a signal leaves the old output: the new file goes, then
+// the process ends as the signal would have.
+void remove_and_die(int sig) {
+  if (new_output_held) unlink(new_output);
+  set_default(sig, nullptr);
+  raise(sig);
+}
+
+// For the time the new file exists. A signal ignored (SIGHUP under nohup)
+// stays ignored.
+void take_output_signals() {
+  for (std::size_t i = 0; i < std::size(output_signals); ++i) {
+    sigaction(output_signals[i], nullptr, &output_signals_before[i]);
+    if (output_signals_before[i].sa_handler == SIG_IGN) continue;
+    struct sigaction act{};
+    act.sa_handler = remove_and_die;
+    sigfillset(&act.sa_mask);
+    sigaction(output_signals[i], &act, nullptr);
+  }
+}
+
+void give_back_output_signals() {
+  for (std::size_t i = 0; i < std::size(output_signals); ++i)
+    sigaction(output_signals[i], &output_signals_before[i], nullptr);
+}
+
+// Creates a file of a name no other has, ".scenetween-" and six letters,
+// in folder (empty, or ending in '/'), with the mode fopen "w" gives a new
+// file (the umask and a default ACL applied). Its name is in new_output
+// from before the creation, for the handlers. -1 on failure.
+int create_new_output(const std::string& folder) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::string_view prefix = ".scenetween-";
+  constexpr std::size_t random_letters = 6;
+  if (folder.size() + prefix.size() + random_letters >= sizeof new_output) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                       (static_cast<std::uint64_t>(getpid()) << 40);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    new_output_held = false;
+    char* end = std::copy(folder.begin(), folder.end(), new_output);
+    end = std::copy(prefix.begin(), prefix.end(), end);
+    for (std::size_t i = 0; i < random_letters; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;  // an LCG step
+      *end++ = letters[(seed >> 33) % (sizeof letters - 1)];
+    }
+    *end = '\0';
+    new_output_held = true;
+    int fd = open(new_output, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  int e = errno;
+  new_output_held = false;
+  errno = e;
+  return -1;
+}
+
+// The new file that is to replace the output named name, open for
+// writing; -1 where the output is written directly: it is not a regular
+// file, or the new file could not stand in for it (below).
+int open_new_output(const char* name) {
+  struct stat st, link;
+  bool exists = stat(name, &st) == 0;
+  bool absent = !exists && errno == ENOENT;
+  bool linked = lstat(name, &link) == 0 && S_ISLNK(link.st_mode);
+  // A link to nothing: its target is made, as before.
+  if (exists ? !S_ISREG(st.st_mode) : !absent || linked) return -1;
+  // A file another name shares (a hard link) keeps being shared, and one
+  // the tool may not write stays refused, as before.
+  if (exists && (st.st_nlink > 1 || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0)) return -1;
+  // Through a link: its target is replaced, and the link stays a link.
+  char resolved[PATH_MAX];
+  if (linked && !realpath(name, resolved)) return -1;
+  std::string target = linked ? resolved : name;
+  std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  take_output_signals();
+  // A folder that takes no new file (no write permission on the folder,
+  // though the file itself is writable): the file is written in place.
+  int fd = create_new_output(folder);
+  if (fd < 0) {
+    give_back_output_signals();
+    return -1;
+  }
+  // The old file's owner and group, and its mode. Where the owner cannot
+  // be had, the mode would give the file to other people: it is written
+  // in place.
+  struct stat made;
+  bool owned = !exists || (fstat(fd, &made) == 0 && made.st_uid == st.st_uid &&
+                           made.st_gid == st.st_gid) ||
+               fchown(fd, st.st_uid, st.st_gid) == 0;
+  if (!owned || (exists && fchmod(fd, st.st_mode & 07777) != 0)) {
+    close(fd);
+    discard_output();
+    return -1;
+  }
+  output_target = std::move(target);
+  return fd;
+}
+
+}  // namespace
+
+std::FILE* open_output(const char* name) {
+  int fd = open_new_output(name);
+  if (fd < 0) fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = output_stream(fd);
+  if (!f) {
+    int e = errno;
+    discard_output();
+    errno = e;
+  }
+  return f;
+}
+
+std::FILE* open_output_on_stdout() {
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? nullptr : output_stream(fd);
+}
+
+bool replace_output() {
+  if (!new_output_held) return true;
+  if (rename(new_output, output_target.c_str()) == 0) {
+    new_output_held = false;
+    give_back_output_signals();
+    return true;
+  }
+  int e = errno;
+  discard_output();
+  errno = e;
+  return false;
+}
+
+void discard_output() {
+  if (!new_output_held) return;
+  unlink(new_output);
+  new_output_held = false;
+  give_back_output_signals();
+}
 
 std::FILE* open_null_output() { return std::fopen("/dev/null", "w"); }
 
@@ -255,6 +430,13 @@ bool same_file(const char* path, std::FILE* f) {
 bool same_regular_file(const char* path, std::FILE* f) {
   struct stat st;
   return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && same_file(path, f);
+}
+
+bool shares_stream(const char* path, std::FILE* f) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !same_file(path, f)) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+         isatty(fileno(f)) == 1;
 }
 
 bool name_exists(const char* path) {

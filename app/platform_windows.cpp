@@ -5,8 +5,13 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/key_events.hpp"
@@ -155,8 +160,145 @@ ConsoleSession::~ConsoleSession() {
 
 std::FILE* open_input(const char* name) { return _wfopen(widen(name).c_str(), L"rb"); }
 
+namespace {
+
+// The output's new file while it is written, for the console control
+// handler too; new_output_held says when it names one. The file it is to
+// replace.
+wchar_t new_output[32767 + 32];
+std::atomic<bool> new_output_held{false};
+std::wstring output_target;
+
+// The console closing, Ctrl+C or Ctrl+Break end the process after the
+// handlers: the new file goes, the old output stays as it was. The file is
+// open with FILE_SHARE_DELETE, so it is removed once the process has ended.
+BOOL WINAPI remove_new_output(DWORD) {
+  if (new_output_held) DeleteFileW(new_output);
+  return FALSE;
+}
+
+// The errno value for the failure GetLastError() gives.
+int errno_of_last_error() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// True when the output named wide is written to a new file that then
+// replaces it: a plain file, or no file yet. A device (NUL, CON), a pipe,
+// a link, a file another name shares (a hard link) or one that is
+// read-only is written directly, as before (a read-only one stays refused).
+bool replaced(const std::wstring& wide) {
+  // The name itself, not what a link names; a folder opens too.
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                              FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool plain = GetFileType(h) == FILE_TYPE_DISK && file_id(h, info) &&
+               info.nNumberOfLinks == 1 && (info.dwFileAttributes & not_plain) == 0;
+  CloseHandle(h);
+  return plain;
+}
+
+// The new file, ".scenetween-" and six letters beside the output, open
+// in text mode (each line feed written as CR LF); null where the folder
+// takes no new file, and the output is written directly.
+std::FILE* open_new_output(const std::wstring& wide) {
+  static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::wstring_view prefix = L".scenetween-";
+  constexpr std::size_t random_letters = 6;
+  std::size_t cut = wide.find_last_of(L"\\/:");
+  std::wstring_view folder(wide.data(), cut == std::wstring::npos ? 0 : cut + 1);
+  if (folder.size() + prefix.size() + random_letters >= std::size(new_output)) return nullptr;
+  std::uint64_t seed = GetTickCount64() ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
+  LARGE_INTEGER counter;
+  if (QueryPerformanceCounter(&counter)) seed ^= static_cast<std::uint64_t>(counter.QuadPart) << 8;
+  SetConsoleCtrlHandler(remove_new_output, TRUE);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    new_output_held = false;
+    wchar_t* end = std::copy(folder.begin(), folder.end(), new_output);
+    end = std::copy(prefix.begin(), prefix.end(), end);
+    for (std::size_t i = 0; i < random_letters; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;  // an LCG step
+      *end++ = letters[(seed >> 33) % (std::size(letters) - 1)];
+    }
+    *end = L'\0';
+    new_output_held = true;
+    h = CreateFileW(new_output, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    new_output_held = false;
+    SetConsoleCtrlHandler(remove_new_output, FALSE);
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_TEXT);
+  std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "w");
+  if (!f) {
+    if (fd < 0) CloseHandle(h);
+    else _close(fd);
+    discard_output();
+    return nullptr;
+  }
+  output_target = wide;
+  return f;
+}
+
+}  // namespace
+
 // Text mode: the C library writes each line feed as CR LF.
-std::FILE* open_output(const char* name) { return _wfopen(widen(name).c_str(), L"w"); }
+std::FILE* open_output(const char* name) {
+  std::wstring wide = widen(name);
+  if (replaced(wide))
+    if (std::FILE* f = open_new_output(wide)) return f;
+  return _wfopen(wide.c_str(), L"w");
+}
+
+std::FILE* open_output_on_stdout() {
+  int fd = _dup(_fileno(stdout));
+  if (fd < 0) return nullptr;
+  std::FILE* f = _fdopen(fd, "w");
+  if (!f) _close(fd);
+  return f;
+}
+
+bool replace_output() {
+  if (!new_output_held) return true;
+  if (MoveFileExW(new_output, output_target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    new_output_held = false;
+    SetConsoleCtrlHandler(remove_new_output, FALSE);
+    return true;
+  }
+  int e = errno_of_last_error();
+  discard_output();
+  errno = e;
+  return false;
+}
+
+void discard_output() {
+  if (!new_output_held) return;
+  DeleteFileW(new_output);
+  new_output_held = false;
+  SetConsoleCtrlHandler(remove_new_output, FALSE);
+}
 
 int output_error() { return 0; }
 
@@ -185,6 +327,9 @@ bool same_file(const char* path, std::FILE* f) {
   CloseHandle(h);
   return same;
 }
+
+// Pipes are told apart by their handles, not by a name: a file only.
+bool shares_stream(const char* path, std::FILE* f) { return same_regular_file(path, f); }
 
 bool name_exists(const char* path) {
   return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;

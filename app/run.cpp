@@ -52,6 +52,7 @@ int run_command(const CommandLine& c, Writer& console, Messages& messages) {
   n.scenes[1] = c.scenes[1];
   n.output = c.output;
   n.output_on = c.has_output;
+  n.console_off = c.quiet;
   Opened files;
   if (!open_files(n, console, messages, files)) return status_failed;
   bool whole = morph_files(n, files, console, messages, clock_text(c.timing), c.verbose);

@@ -249,10 +249,9 @@ TEST_F(RunTest, OutputNeverTheConsoleLog) {
       {"/dev/stderr", "\"$@\" 2>> run.log > console.txt; echo \"status $?\"",
        "scenetween: /dev/stderr: the output would replace the file standard error is written "
        "to\n"},
-      // a pipe is no log: the scene goes down it with the console
+      // nor the pipe the console goes down
       {"/dev/stdout", "{ \"$@\"; echo \"status $?\" >&2; } | cat >> run.log",
-       said + "opening /dev/stdout..for outputOk..\n" + merged +
-           "2.000000 -> 3.000000 ..\nDone..\n"},
+       said + "opening /dev/stdout..for outputFAILED!\n"},
   };
   for (const auto& c : cases) {
     dir.write("list.txt", std::string("a.pov b.pov ") + c.output);

@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, ::testing::ValuesIn(input_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An input that opens but cannot be read is no empty scene: the run stops
-// at the read that failed, without writing anything of that pair, and
-// says so; the output written before stays. /proc/self/mem fails with EIO
+// at the read that failed and says so; the output stays as it was before
+// the run. /proc/self/mem fails with EIO
 // at its first page, which is never mapped.
 TEST(ReadErrors, ReportedAndOutputKept) {
   if (testing::windows_tool()) GTEST_SKIP() << "a Linux file";
@@ -249,7 +249,7 @@ TEST(ReadErrors, ReportedAndOutputKept) {
        "opening a.pov..Ok..\nopening /proc/self/mem..Ok..\n" + reading + "Done..\n"},
   };
   for (const auto& row : rows) {
-    std::filesystem::remove(dir.file("o.pov"));
+    dir.write("o.pov", "an earlier output\n");
     Outcome r = run_listed(dir, row.list, row.answers);
     EXPECT_EQ(r.status, 1) << row.list;
     EXPECT_EQ(r.output, row.console) << row.list;
@@ -257,9 +257,7 @@ TEST(ReadErrors, ReportedAndOutputKept) {
     EXPECT_NE(r.errors.find("scenetween: /proc/self/mem: Input/output error\n"),
               std::string::npos)
         << row.list << "\n" << r.errors;
-    if (!row.list.empty()) {
-      EXPECT_EQ(dir.read("o.pov"), "") << row.list;
-    }
+    EXPECT_EQ(dir.read("o.pov"), "an earlier output\n") << row.list;
   }
   EXPECT_EQ(dir.read("a.pov"), "x 1\n");
 }

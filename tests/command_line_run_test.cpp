@@ -97,7 +97,7 @@ TEST_F(CommandLineRunTest, StatusConsoleAndNotes) {
        "reading /proc/self/mem..FAILED!\nDone..\n",
        "scenetween: /proc/self/mem: Input/output error\nscenetween: 0 numbers interpolated, 0 "
        "lines switch at clock 0.5, 0 lines kept from the start scene\n",
-       "", true},
+       nullptr, true},
       // usage errors: nothing opened, nothing asked
       {{"-o", "o.pov", "a.pov"}, 2, "", "scenetween: missing END scene after 'a.pov'" + try_help,
        nullptr},

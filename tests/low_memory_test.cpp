@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ const std::string out_of_memory = "Shit mallocs failed..\nProgram Abortes..\n";
 
 bool ends_with(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names in dir, sorted, one space apart.
+std::string files_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  std::string s;
+  for (const std::string& name : names) s += (s.empty() ? "" : " ") + name;
+  return s;
 }
 
 // Runs the tool on list.txt in dir with its address space limited to limit
@@ -102,14 +113,18 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
         EXPECT_TRUE(out == merged) << row.name << ", " << limit << " KiB: output differs";
       } else if (ends_with(r.output, out_of_memory)) {
         ++out_of_memory_runs;
-        // What was written is the start of the output, never anything else.
-        EXPECT_TRUE(merged.compare(0, out.size(), out) == 0)
-            << row.name << ", " << limit << " KiB: not the start of the output";
+        // A run that failed leaves no output, and no part of one.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("o.pov")))
+            << row.name << ", " << limit << " KiB: an output was left";
       } else {
         ADD_FAILURE() << row.name << ", " << limit << " KiB: neither whole nor the message:\n"
                       << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0)
                       << "\n" << r.errors.substr(0, 300);
       }
+      // Nor a new file of the tool's own.
+      const bool kept = std::filesystem::exists(dir.file("o.pov"));
+      EXPECT_EQ(files_in(dir), kept ? "a.pov b.pov list.txt o.pov" : "a.pov b.pov list.txt")
+          << row.name << ", " << limit << " KiB";
     }
     // The range must reach from running out to enough.
     EXPECT_GT(out_of_memory_runs, 0) << row.name;
