@@ -479,139 +479,6 @@ TEST(Morph, Switches) {
        " (0.500000+(123456789012345678901.000000-0.500000)*clock) \n",
        "0.000002 -> -0.000002 ..\n7.250000 -> 0.123457 ..\n0.000000 -> 2.000000 ..\n"
        "0.500000 -> 123456789012345683968.000000 ..\n"},
-      // a declared texture's next layer belongs to it: the switch takes the layer in
-      {"#declare T_2 = texture { pigment { Cyan } }\n"
-       "#declare T_3 = texture { pigment { Green } }\n"
-       "texture { pigment { rgbt <1,0.6,0.3,0.5> } }\n"
-       "sphere { 0, 1 texture { T_3 } }\n",
-       "#declare T_2 = texture { pigment { Cyan } }\n"
-       "#declare T_3 = texture { pigment { White } }\n"
-       "texture { pigment { rgbt <1,0.6,0.3,0.5> } }\n"
-       "sphere { 0, 1 texture { T_3 } }\n",
-       "#declare T_2 = texture { pigment { Cyan } }\n"
-       "#if (clock < 0.5)\n"
-       "#declare T_3=texture{pigment{Green}}\n"
-       "texture { pigment { rgbt <1,0.6,0.3,0.5> } }\n"
-       "#else\n"
-       "#declare T_3=texture{pigment{White}}\n"
-       "texture { pigment { rgbt <1,0.6,0.3,0.5> } }\n"
-       "#end\n"
-       "sphere { 0, 1 texture { T_3 } }\n",
-       "CANT INTERPOLATE NON NUMERICS..\n"},
-      // and a layer after it that switches takes in the declaration
-      {"#declare T_2 = texture { pigment { Cyan } }\n"
-       "#declare T_3 = texture { pigment { Green } }\n"
-       "texture { pigment { Red } }\n"
-       "sphere { 0, 1 texture { T_3 } }\n",
-       "#declare T_2 = texture { pigment { Cyan } }\n"
-       "#declare T_3 = texture { pigment { Green } }\n"
-       "texture { pigment { Blue } }\n"
-       "sphere { 0, 1 texture { T_3 } }\n",
-       "#declare T_2 = texture { pigment { Cyan } }\n"
-       "#if (clock < 0.5)\n"
-       "#declare T_3 = texture { pigment { Green } }\n"
-       "texture{pigment{Red}}\n"
-       "#else\n"
-       "#declare T_3 = texture { pigment { Green } }\n"
-       "texture{pigment{Blue}}\n"
-       "#end\n"
-       "sphere { 0, 1 texture { T_3 } }\n",
-       "CANT INTERPOLATE NON NUMERICS..\n"},
-      // after a count mismatch, a declaration whose braced value closes on its line, and a block
-      // directive, switch as a stretch
-      {"#declare A = 1;\n"
-       "#declare T2 = texture { pigment { rgb 0.5 } }\n"
-       "sphere { 0, 1 texture { T2 } }\n",
-       "#declare A = 1; #declare B = 2;\n"
-       "#declare T3 = texture { pigment { rgb 0.5 } }\n"
-       "sphere { 0, 1 texture { T3 } }\n",
-       "#if (clock < 0.5)\n"
-       "#declare A = 1;\n"
-       "#else\n"
-       "#declare A = 1; #declare B = 2;\n"
-       "#end\n"
-       "#if (clock < 0.5)\n"
-       "#declare T2 = texture { pigment { rgb 0.5 } }\n"
-       "#else\n"
-       "#declare T3 = texture { pigment { rgb 0.5 } }\n"
-       "#end\n"
-       "#if (clock < 0.5)\n"
-       "sphere{0,1 texture{T2}}\n"
-       "#else\n"
-       "sphere{0,1 texture{T3}}\n"
-       "#end\n",
-       "Parse Warning: NULL found @ 14=59\n"
-       "Parse Warning: NULL found @ 14=59\n"
-       "Parse Warning: NULL found @ 30=59\n"
-       "Different number of tokens in (next significant) line...\n"
-       " #declare A = 1;\n"
-       " has 5 tokens..\n"
-       " #declare A = 1; #declare B = 2;\n"
-       " has 10 tokens..\n"},
-      {"#declare A = 1;\n"
-       "#for (I, 1, N1)\n"
-       "  sphere { I, 0.3 }\n"
-       "#end\n",
-       "#declare A = 1; #declare B = 2;\n"
-       "#for (I, 1, N2)\n"
-       "  sphere { I, 0.3 }\n"
-       "#end\n",
-       "#if (clock < 0.5)\n"
-       "#declare A = 1;\n"
-       "#else\n"
-       "#declare A = 1; #declare B = 2;\n"
-       "#end\n"
-       "#if (clock < 0.5)\n"
-       "#for (I, 1, N1)\n"
-       "  sphere { I, 0.3 }\n"
-       "#end\n"
-       "#else\n"
-       "#for (I, 1, N2)\n"
-       "  sphere { I, 0.3 }\n"
-       "#end\n"
-       "#end\n",
-       "Parse Warning: NULL found @ 14=59\n"
-       "Parse Warning: NULL found @ 14=59\n"
-       "Parse Warning: NULL found @ 30=59\n"
-       "Different number of tokens in (next significant) line...\n"
-       " #declare A = 1;\n"
-       " has 5 tokens..\n"
-       " #declare A = 1; #declare B = 2;\n"
-       " has 10 tokens..\n"},
-      // a box that becomes a layer of the texture declared before it, in the aligned rest
-      {"#declare T_7 = texture { pigment { Red } }\n"
-       "texture { finish { phong 1 } }\n"
-       "#declare T_8 = texture { pigment { Green } }\n"
-       "box { -1, 1\n"
-       "  translate x }\n"
-       "#macro M (P)\n"
-       "#end\n"
-       "sphere { 0, 1 texture { T_8 } }\n",
-       "#declare T_7 = texture { pigment { Red } }\n"
-       "texture { finish { phong 1 } }\n"
-       "#declare T_8 = texture { pigment { Green } }\n"
-       "texture { pigment { Blue } }\n"
-       "#macro M (P)\n"
-       "#end\n"
-       "sphere { 0, 1 texture { T_8 } }\n",
-       "#declare T_7 = texture { pigment { Red } }\n"
-       "texture { finish { phong 1 } }\n"
-       "#if (clock < 0.5)\n"
-       "#declare T_8 = texture { pigment { Green } }\n"
-       "box { -1, 1\n"
-       "  translate x }\n"
-       "#else\n"
-       "#declare T_8 = texture { pigment { Green } }\n"
-       "texture { pigment { Blue } }\n"
-       "#end\n"
-       "#macro M (P)\n"
-       "#end\n"
-       "sphere { 0, 1 texture { T_8 } }\n",
-       "Different number of tokens in (next significant) line...\n"
-       " box { -1, 1\n"
-       " has 5 tokens..\n"
-       " texture { pigment { Blue } }\n"
-       " has 7 tokens..\n"},
   };
   for (const auto& c : cases) {
     expect_both_ways(c.a, c.b, c.output, c.console);
@@ -644,6 +511,7 @@ TEST(Morph, GrownSwitches) {
     std::string a, b, output, notes;
     std::size_t hold = AlignBounds{}.hold_bytes;
     bool counted = true;  // the tally counts each "a -> b" line of the console
+    std::string console = {};  // where given, the exact console
   } cases[] = {
       // an array initializer across lines: the whole declaration
       {"#declare C = array[3] {\n" "  Red,\n" "  Green,\n" "  Blue\n" "}\n" "x 1\n",
@@ -928,7 +796,9 @@ TEST(Morph, GrownSwitches) {
        "scenetween: a.pov:2: b.pov:2: Green and White are not numbers; the switch grows to the "
        "lines around it\n"
        "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch can "
-       "stand inside them\n"},
+       "stand inside them\n",
+       AlignBounds{}.hold_bytes, true,
+       "CANT INTERPOLATE NON NUMERICS..\n"},
       // and a layer after it that switches takes in the declaration
       {"#declare T_2 = texture { pigment { Cyan } }\n"
        "#declare T_3 = texture { pigment { Green } }\n"
@@ -950,7 +820,9 @@ TEST(Morph, GrownSwitches) {
        "scenetween: a.pov:3: b.pov:3: Red and Blue are not numbers; the switch grows to the lines "
        "around it\n"
        "scenetween: a.pov:2-3: b.pov:2-3: these lines switch at clock 0.5 as one: no switch can "
-       "stand inside them\n"},
+       "stand inside them\n",
+       AlignBounds{}.hold_bytes, true,
+       "CANT INTERPOLATE NON NUMERICS..\n"},
       // after a count mismatch, a declaration whose braced value closes on its line, and a block
       // directive, switch as a stretch
       {"#declare A = 1;\n"
@@ -978,7 +850,16 @@ TEST(Morph, GrownSwitches) {
        "aligned line with line\n"
        "scenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
        "scenetween: a.pov:2: b.pov:2: 1 line switches at clock 0.5, as one switch\n"
-       "scenetween: a.pov:3: b.pov:3: T2 and T3 are not numbers; the line switches at clock 0.5\n"},
+       "scenetween: a.pov:3: b.pov:3: T2 and T3 are not numbers; the line switches at clock 0.5\n",
+       AlignBounds{}.hold_bytes, true,
+       "Parse Warning: NULL found @ 14=59\n"
+       "Parse Warning: NULL found @ 14=59\n"
+       "Parse Warning: NULL found @ 30=59\n"
+       "Different number of tokens in (next significant) line...\n"
+       " #declare A = 1;\n"
+       " has 5 tokens..\n"
+       " #declare A = 1; #declare B = 2;\n"
+       " has 10 tokens..\n"},
       {"#declare A = 1;\n"
        "#for (I, 1, N1)\n"
        "  sphere { I, 0.3 }\n"
@@ -1005,7 +886,16 @@ TEST(Morph, GrownSwitches) {
        "aligned line with line\n"
        "scenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
        "scenetween: a.pov:2-4: b.pov:2-4: 1 line replaced; no directive can stand there, so the "
-       "stretch around it switches whole at clock 0.5\n"},
+       "stretch around it switches whole at clock 0.5\n",
+       AlignBounds{}.hold_bytes, true,
+       "Parse Warning: NULL found @ 14=59\n"
+       "Parse Warning: NULL found @ 14=59\n"
+       "Parse Warning: NULL found @ 30=59\n"
+       "Different number of tokens in (next significant) line...\n"
+       " #declare A = 1;\n"
+       " has 5 tokens..\n"
+       " #declare A = 1; #declare B = 2;\n"
+       " has 10 tokens..\n"},
       // a box that becomes a layer of the texture declared before it, in the aligned rest
       {"#declare T_7 = texture { pigment { Red } }\n"
        "texture { finish { phong 1 } }\n"
@@ -1038,7 +928,13 @@ TEST(Morph, GrownSwitches) {
        "scenetween: a.pov:4: b.pov:4: 5 tokens against 7; from here the rest of both scenes is "
        "aligned line with line\n"
        "scenetween: a.pov:3-5: b.pov:3-4: 1 line removed, 1 line replaced; no directive can stand "
-       "there, so the stretch around it switches whole at clock 0.5\n"},
+       "there, so the stretch around it switches whole at clock 0.5\n",
+       AlignBounds{}.hold_bytes, true,
+       "Different number of tokens in (next significant) line...\n"
+       " box { -1, 1\n"
+       " has 5 tokens..\n"
+       " texture { pigment { Blue } }\n"
+       " has 7 tokens..\n"},
   };
   for (const auto& c : cases) {
     std::string console;
@@ -1064,6 +960,9 @@ TEST(Morph, GrownSwitches) {
           }
           if (console.empty()) console = r.console;
           EXPECT_EQ(r.console, console) << c.a;
+          if (!c.console.empty()) {
+            EXPECT_EQ(r.console, c.console) << c.a;
+          }
           s.clock = ClockText("T", "");
           EXPECT_EQ(run_texts(workers, c.a, c.b, s).output, with_clock(c.output, "T"))
               << c.a << "---\n" << c.b << workers << " workers, clock T";
