@@ -181,6 +181,20 @@ ConsoleSession::~ConsoleSession() = default;
 
 std::FILE* open_input(const char* name) { return std::fopen(name, "rb"); }
 
+namespace {
+
+// A stream on fd that could not be made: fd closed, errno kept.
+std::FILE* closed_unless(std::FILE* f, int fd) {
+  if (!f) {
+    int e = errno;
+    close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+}  // namespace
+
 #ifdef __GLIBC__
 namespace {
 
@@ -218,13 +232,8 @@ int close_output(void* cookie) {
 std::FILE* output_stream(int fd) {
   output_errno = 0;
   cookie_io_functions_t io{nullptr, write_output, nullptr, close_output};
-  std::FILE* f = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", io);
-  if (!f) {
-    int e = errno;
-    close(fd);
-    errno = e;
-  }
-  return f;
+  return closed_unless(
+      fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", io), fd);
 }
 
 }  // namespace
@@ -233,15 +242,7 @@ int output_error() { return output_errno; }
 #else
 namespace {
 
-std::FILE* output_stream(int fd) {
-  std::FILE* f = fdopen(fd, "w");
-  if (!f) {
-    int e = errno;
-    close(fd);
-    errno = e;
-  }
-  return f;
-}
+std::FILE* output_stream(int fd) { return closed_unless(fdopen(fd, "w"), fd); }
 
 }  // namespace
 
