@@ -26,6 +26,7 @@ Hold::Hold(Writer* out, std::function<void(std::string_view)> note, const Notes&
 
 void Hold::begin(const HoldPoint& p) {
   active_ = true;
+  waiting_ = false;
   text_.clear();
   places_.clear();
   for (std::string& r : read_) r.clear();
@@ -68,6 +69,7 @@ bool Hold::back_up(std::string (&rest)[2], HoldPoint& from) {
   flush_to(text_.size());
   places_.clear();
   active_ = false;
+  waiting_ = false;
   for (int i = 0; i < 2; ++i) rest[i] = read_[i].substr(first.read[i]);
   from.free = true;
   from.depth[0] = first.depth[0];
@@ -81,9 +83,27 @@ bool Hold::back_up(std::string (&rest)[2], HoldPoint& from) {
 }
 
 void Hold::point(const HoldPoint& p) {
-  if (!active_ || !p.free) return;
-  if (open_ && p.depth[0] == start_.depth[0] && p.depth[1] == start_.depth[1]) close(p);
-  Place here = place(p);
+  if (!active_ || !p.free || waiting_) return;
+  point_at(p, place(p));
+}
+
+void Hold::defer(const HoldPoint& p) {
+  if (!active_ || waiting_) return;
+  waiting_ = true;
+  waiting_point_ = p;
+  waiting_place_ = place(p);
+}
+
+void Hold::settle(bool free) {
+  if (!waiting_) return;
+  waiting_ = false;
+  if (active_ && free && waiting_point_.free) point_at(waiting_point_, waiting_place_);
+}
+
+// The place p, which here stands for: at the end of the text, or, where it
+// waited, before the lines without tokens held since.
+void Hold::point_at(const HoldPoint& p, Place here) {
+  if (open_ && p.depth[0] == start_.depth[0] && p.depth[1] == start_.depth[1]) close(p, here);
   // A later place with no more block directives open serves every switch
   // an earlier one could, but an open switch may still have to begin at or
   // before its start.
@@ -109,6 +129,7 @@ void Hold::text(std::string_view text, const long (&low)[2]) {
 }
 
 void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
+  waiting_ = false;
   drop_below(low);
   Held h{text_.size(), t.start.size(), std::string(t.end), {t.line[0], t.line[1]}, t.note,
          t.whole, t.pair};
@@ -146,6 +167,7 @@ void Hold::end(const char* how) {
   flush_to(text_.size());
   places_.clear();
   active_ = false;
+  waiting_ = false;
 }
 
 // Text in which a scene has fewer block directives open than at a place
@@ -165,11 +187,12 @@ void Hold::drop_below(const long (&low)[2]) {
   else give_up("its block directives close a block opened before any place a switch can stand");
 }
 
-// The open switch ends at p: the held text from its start goes out twice,
-// as the start's (the troubles as the start's lines) and as the end's.
-void Hold::close(const HoldPoint& p) {
+// The open switch ends at p, which here stands for: the held text from its
+// start goes out twice, as the start's (the troubles as the start's lines)
+// and as the end's; the text after here (lines without tokens) after it.
+void Hold::close(const HoldPoint& p, Place& here) {
   std::string s = clock_.switch_if;
-  s.append(text_, start_.at);
+  s.append(text_, start_.at, here.at - start_.at);
   end_line(s);
   s += switch_else;
   std::size_t from = start_.at;
@@ -178,11 +201,14 @@ void Hold::close(const HoldPoint& p) {
     s += h.end;
     from = h.at + h.size;
   }
-  s.append(text_, from);
+  s.append(text_, from, here.at - from);
   end_line(s);
   s += switch_end;
+  std::string after = text_.substr(here.at);
   text_.resize(start_.at);
   text_ += s;
+  here.at = text_.size();
+  text_ += after;
   const std::size_t count[2] = {p.line[0] - start_.line[0], p.line[1] - start_.line[1]};
   // Alone: the switch holds the trouble's own lines and no more.
   bool alone = pairs(held_) == 1 && count[0] == 1 && count[1] == 1;
@@ -239,6 +265,8 @@ void Hold::flush_to(std::size_t at) {
   if (out_) out_->put(std::string_view(text_).substr(0, at));
   text_.erase(0, at);
   for (Place& q : places_) q.at -= at;
+  if (waiting_ && waiting_place_.at < at) waiting_ = false;
+  waiting_place_.at -= waiting_ ? at : 0;
   start_.at -= open_ ? at : 0;
   for (Held& h : held_) h.at -= at;
 }

@@ -74,6 +74,14 @@ class Hold {
   void begin(const HoldPoint& p);
   // The place before the next text or trouble.
   void point(const HoldPoint& p);
+  // The place before the next text, where the code before it ends in a
+  // name: whether a switch may stand there depends on the next line with
+  // tokens, which may open the name's subscript. settle() says, with
+  // free, whether it may (the place's own blocks permitting); lines
+  // without tokens held meanwhile stay after it. While a place waits,
+  // places after it are not taken, and a trouble drops it.
+  void defer(const HoldPoint& p);
+  void settle(bool free);
   // Text of both scenes; low: the fewest block directives each scene has
   // open within it (below 0 where it closes more than are open).
   void text(std::string_view text, const long (&low)[2]);
@@ -124,8 +132,9 @@ class Hold {
     bool own = false;  // no trouble: a note written as it is (note())
   };
   static std::size_t pairs(const std::vector<Held>& held);
+  void point_at(const HoldPoint& p, Place here);
   void drop_below(const long (&low)[2]);
-  void close(const HoldPoint& p);
+  void close(const HoldPoint& p, Place& here);
   void give_up(const char* how);
   void flush_to(std::size_t at);
   void bound();
@@ -143,6 +152,10 @@ class Hold {
   // Places where a switch could begin, oldest first; none has fewer open
   // block directives in both scenes than one after it.
   std::vector<Place> places_;
+  // The place that waits for settle(), where waiting_.
+  bool waiting_ = false;
+  HoldPoint waiting_point_;
+  Place waiting_place_{};
   bool dropped_ = false;  // places given up past the bound since the last free one
   // The open switch: where it begins, and the troubles in it.
   bool open_ = false;

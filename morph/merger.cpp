@@ -240,6 +240,22 @@ inline bool changes_nothing(std::string_view line1, std::string_view line2, Scen
          changes_nothing_at(line1, line2, in1, in2);
 }
 
+// Whether the code of text may end in a name (ends_in_name()): its last
+// line with tokens tells; where it has none, after stays as it was.
+void read_name_end(bool& after, std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end >= 2 ? text.rfind('\n', end - 2) : text.npos;
+    start = start == text.npos ? 0 : start + 1;
+    std::string_view line = text.substr(start, end - start);
+    if (has_tokens(line)) {
+      after = ends_in_name(line);
+      return;
+    }
+    end = start;
+  }
+}
+
 // A place of the hold's where the scenes leave b1 and b2 open, the lines
 // after it numbered line1 and line2.
 HoldPoint hold_point(const Blocks& b1, const Blocks& b2, bool free, std::size_t line1,
@@ -321,6 +337,7 @@ bool Merger::equal(std::string_view text) {
     for (std::string& r : rest_) r += text;
     return false;
   }
+  read_names(text, text);
   if (holds()) {
     hold_.text(text, unbounded);
     hold_.read_both(text);
@@ -342,8 +359,10 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
                   SceneInput& in2) {
   // A pair that neither scene's state changes, at a place where nothing
   // is held, goes the quick way, to the batches where they are in use.
-  if (!ended_ && (hold_.active() || !changes_nothing(line1, line2, in1, in2)))
+  if (!ended_ && (hold_.active() || !changes_nothing(line1, line2, in1, in2) ||
+                  near_name(line1, line2)))
     return held_pair(line1, line2, in1, in2);
+  read_names(line1, line2);
   bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
   if (!ended_ && at_once) drain();
   if (ended_) {
@@ -445,6 +464,7 @@ void Merger::finish(SceneInput& in1, SceneInput& in2) {
   if (hold_.active() && !ended_ && !in1.error() && !in2.error()) {
     // Where the scenes end, the switch's "#end" would stand.
     Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
+    hold_.settle(true);  // no subscript follows
     hold_.point(hold_point(b1, b2, free_before(b1, switch_end) && free_before(b2, switch_end),
                            in1.line_number() + 1, in2.line_number() + 1));
   }
@@ -466,8 +486,9 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
     drain();  // the batches may yet end the run before the line
     if (ended_) return equal(line);
   }
-  hold_at(line, line, in1, in2);
+  hold_at(line, line, in1, in2, false);
   if (!hold_.active()) return equal(line);
+  read_names(line, line);
   hold_.read_both(line);
   const long low[2] = {low_depth(in1.line_blocks(), line), low_depth(in2.line_blocks(), line)};
   hold_.text(line, low);
@@ -475,16 +496,29 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   return true;
 }
 
-void Merger::place_here(SceneInput& in1, SceneInput& in2) {
-  if (ended_ || !hold_.active()) return;
+void Merger::read_names(std::string_view text1, std::string_view text2) {
+  read_name_end(after_name_[0], text1);
+  read_name_end(after_name_[1], text2);
+}
+
+bool Merger::place_here(SceneInput& in1, SceneInput& in2) {
+  if (ended_ || !hold_.active()) return true;
   Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
-  // Without the next line: no look ahead.
-  hold_.point(hold_point(b1, b2, b1.free() && b2.free(), in1.next_line_number(),
-                         in2.next_line_number()));
+  // Without the next line: no look ahead, but after a name, where the
+  // next line with tokens tells whether a switch may stand here.
+  HoldPoint p = hold_point(b1, b2, b1.free() && b2.free(), in1.next_line_number(),
+                           in2.next_line_number());
+  if (after_name_[0] || after_name_[1]) {
+    hold_.defer(p);
+    return false;
+  }
+  hold_.point(p);
+  return true;
 }
 
 bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) {
   if (ended_ || !hold_.active()) return equal(text);
+  read_names(text, text);
   hold_.text(text, unbounded);
   hold_.read_both(text);
   count(text.size(), false);
@@ -495,18 +529,27 @@ bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) 
 // The place before the lines in1 and in2 have read last, line1 and line2,
 // goes to the hold, which starts there where it is not yet holding and the
 // lines change what the scenes leave open, or are not whole in block
-// directives. Where the hold ends at that place, and the lines change
-// nothing, it stays ended.
+// directives, or (a pair) may part a name from its subscript. Where the
+// hold ends at that place, and the lines change nothing, it stays ended.
+// After a name, a line without tokens leaves the place waiting for the
+// next line with tokens, which may open the name's subscript.
 void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput& in1,
-                     SceneInput& in2) {
+                     SceneInput& in2, bool pair) {
   const Blocks& b1 = in1.line_blocks();
   const Blocks& b2 = in2.line_blocks();
-  HoldPoint p = hold_point(b1, b2, free_before(b1, line1) && free_before(b2, line2),
+  const bool subscript = (after_name_[0] && opens_subscript(line1)) ||
+                         (after_name_[1] && opens_subscript(line2));
+  HoldPoint p = hold_point(b1, b2, free_before(b1, line1) && free_before(b2, line2) && !subscript,
                            in1.line_number(), in2.line_number());
   if (hold_.active()) {
+    if ((after_name_[0] && !has_tokens(line1)) || (after_name_[1] && !has_tokens(line2))) {
+      hold_.defer(p);
+      return;
+    }
+    hold_.settle(!subscript);
     hold_.point(p);
     if (hold_.active()) return;
-    if (changes_nothing(line1, line2, in1, in2)) return;
+    if (changes_nothing(line1, line2, in1, in2) && !(pair && near_name(line1, line2))) return;
   }
   drain();  // what the batches hold goes out first
   hold_.begin(p);
@@ -522,7 +565,8 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     rest_[1] += line2;
     return false;
   }
-  hold_at(line1, line2, in1, in2);
+  hold_at(line1, line2, in1, in2, true);
+  read_names(line1, line2);
   if (hold_.active()) {
     hold_.read(0, line1);
     hold_.read(1, line2);

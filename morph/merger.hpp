@@ -88,8 +88,10 @@ class Merger {
   // While output is held: the place where in1 and in2 stand, before a run
   // of equal lines that take_same_lines() gives with directives (every
   // place in it has the same blocks), and the run, after which they stand
-  // at a place like the first.
-  void place_here(SceneInput& in1, SceneInput& in2);
+  // at a place like the first. False where the code before ends in a
+  // name: the next line must come through line() or pair(), as it tells
+  // whether a switch may stand at that place.
+  bool place_here(SceneInput& in1, SceneInput& in2);
   bool equal_run(std::string_view text, SceneInput& in1, SceneInput& in2);
   // A line without tokens that side (0 or 1) passed over, where that scene
   // leaves before open: it is not written, but belongs to the rest of that
@@ -145,8 +147,17 @@ class Merger {
   void note(std::string_view text);
   bool held_pair(std::string_view line1, std::string_view line2, SceneInput& in1,
                  SceneInput& in2);
-  void hold_at(std::string_view line1, std::string_view line2, SceneInput& in1,
-               SceneInput& in2);
+  // Whether a pair may part a name from its subscript: either line may
+  // end in a name, or opens a subscript after one.
+  bool near_name(std::string_view line1, std::string_view line2) const {
+    return ends_in_name(line1) || ends_in_name(line2) ||
+           (after_name_[0] && opens_subscript(line1)) ||
+           (after_name_[1] && opens_subscript(line2));
+  }
+  // Each scene's text read since: whether its code may end in a name.
+  void read_names(std::string_view text1, std::string_view text2);
+  void hold_at(std::string_view line1, std::string_view line2, SceneInput& in1, SceneInput& in2,
+               bool pair);
   void work();
   Writer& pair_console();
 
@@ -158,6 +169,8 @@ class Merger {
   const ClockText& clock_;
   std::size_t stored_line_max_;
   bool ended_ = false;  // a pair had different token counts
+  // Whether each scene's code so far may end in a name (ends_in_name()).
+  bool after_name_[2] = {false, false};
   // After resume_quietly: console text of pairs goes to quiet_console_,
   // which is emptied after each pair, or is dropped with its batch.
   bool quiet_ = false;

@@ -111,14 +111,17 @@ bool walk_to_declaration(Side (&sides)[2], Merger& merger) {
     // Equal lines come in runs: what both buffers hold of one, after a
     // differing pair or a run that the buffers' ends cut, goes on in one
     // piece, up to a line that opens or closes something (and, where the
-    // output is held for a switch that may grow, a line with a directive).
+    // output is held for a switch that may grow, a line with a directive;
+    // after a name, none: the next line tells whether it opens the name's
+    // subscript).
     if (!first && !merger.holds()) {
       std::string_view same = take_same_lines(in1, in2);
       if (!same.empty() && !merger.equal(same)) return;
     } else if (!first) {
-      merger.place_here(in1, in2);
-      std::string_view same = take_same_lines(in1, in2, true);
-      if (!same.empty() && !merger.equal_run(same, in1, in2)) return;
+      if (merger.place_here(in1, in2)) {
+        std::string_view same = take_same_lines(in1, in2, true);
+        if (!same.empty() && !merger.equal_run(same, in1, in2)) return;
+      }
     }
     if (!read_both(sides)) return;
     if (first) {  // the output is marked as the start scene is
@@ -148,6 +151,8 @@ class RestOfScene : public LineSource {
   RestOfScene(std::string_view held, SceneInput& in, const Blocks& before, bool indexed)
       : held_(held), in_(in), followed_(before), indexed_(indexed) {}
   bool next(std::string_view& line) override {
+    // The line given last, while it is still at hand.
+    if (has_tokens(line_now_)) after_name_ = ends_in_name(line_now_);
     if (!held_.empty()) {
       std::size_t nl = held_.find('\n');
       std::size_t n = nl == held_.npos ? held_.size() : nl + 1;
@@ -175,8 +180,11 @@ class RestOfScene : public LineSource {
                : ended_               ? followed_.blocks()
                                       : before_;
     // Right after a declaration's closing brace, the line tells whether
-    // the value ended there.
-    return ended_ ? b : value_ended(b, line_now_);
+    // the value ended there; after a name, whether it opens its subscript.
+    if (ended_) return b;
+    b = value_ended(b, line_now_);
+    b.subscript = after_name_ && opens_subscript(line_now_);
+    return b;
   }
 
  private:
@@ -188,6 +196,7 @@ class RestOfScene : public LineSource {
   bool indexed_;
   bool from_input_ = false, ended_ = false;
   std::string_view line_now_;  // the line given last
+  bool after_name_ = false;    // the code before it ends in a name (ends_in_name())
 };
 
 }  // namespace

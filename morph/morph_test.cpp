@@ -935,6 +935,48 @@ TEST(Morph, GrownSwitches) {
        " has 5 tokens..\n"
        " texture { pigment { Blue } }\n"
        " has 7 tokens..\n"},
+      // a name at a line's end and the '[' of its subscript on the next: no switch parts them
+      {"sphere { A Red\n"
+       "  [1] }\n"
+       "x 1\n",
+       "sphere { A Blue\n"
+       "  [1] }\n"
+       "x 2\n",
+       "#if (clock < 0.5)\n"
+       "sphere{A Red\n"
+       "  [1] }\n"
+       "#else\n"
+       "sphere{A Blue\n"
+       "  [1] }\n"
+       "#end\n"
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: Red and Blue are not numbers; the switch grows to the lines "
+       "around it\n"
+       "scenetween: a.pov:1-2: b.pov:1-2: these lines switch at clock 0.5 as one: no switch can "
+       "stand inside them\n",
+       AlignBounds{}.hold_bytes, true,
+       "CANT INTERPOLATE NON NUMERICS..\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // and where one scene joins them, in the aligned rest
+      {"sphere { A\n"
+       "[1], 0.3 pigment { Red } }\n",
+       "sphere { A[1], 0.3 pigment { Blue } }\n",
+       "#if (clock < 0.5)\n"
+       "sphere { A\n"
+       "[1], 0.3 pigment { Red } }\n"
+       "#else\n"
+       "sphere { A[1], 0.3 pigment { Blue } }\n"
+       "#end\n",
+       "scenetween: a.pov:1: b.pov:1: 3 tokens against 13; from here the rest of both scenes is "
+       "aligned line with line\n"
+       "scenetween: a.pov:1-2: b.pov:1: 1 line removed, 1 line switches at clock 0.5, as one "
+       "switch\n",
+       AlignBounds{}.hold_bytes, true,
+       "Different number of tokens in (next significant) line...\n"
+       " sphere { A\n"
+       " has 3 tokens..\n"
+       " sphere { A[1], 0.3 pigment { Blue } }\n"
+       " has 13 tokens..\n"},
   };
   for (const auto& c : cases) {
     std::string console;

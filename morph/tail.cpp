@@ -339,14 +339,25 @@ void Tail::note(std::string text) {
 Form Tail::form_of(const AlignStep& step) const {
   Lines s = step.lines[0], e = step.lines[1];
   BlockState sim[2] = {BlockState(step.before[0]), BlockState(step.before[1])};
-  bool fits = !text_lines(step);
+  // Each scene's last line with tokens in the gap: a line after it may
+  // open its name's subscript.
+  std::string_view last[2];
+  auto before = [&](int i, std::string_view line) {
+    Blocks b = sim[i].blocks();
+    if (!last[i].empty()) b.subscript = subscript_follows(last[i], line);
+    return b;
+  };
+  bool fits = !text_lines(step) && !step.after[0].subscript && !step.after[1].subscript;
   for_pieces(s, e, [&](std::string_view a, std::string_view b, Piece p) {
     bool switches = p == Piece::paired || p == Piece::removed || p == Piece::added;
-    if (switches)
-      fits = fits && sim[0].blocks().free() && sim[1].blocks().free() &&
-             switch_allowed(sim[0].blocks(), a, b);
+    if (switches) {
+      const Blocks b0 = before(0, a), b1 = before(1, b);
+      fits = fits && b0.free() && b1.free() && switch_allowed(b0, a, b);
+    }
     sim[0].feed(a);
     sim[1].feed(b);
+    for (int i = 0; i < 2; ++i)
+      if (has_tokens(i ? b : a)) last[i] = i ? b : a;
     // The piece's #end stands after it: a line that opens what takes no
     // directive (a #version or #declare without its ';') cannot switch
     // alone.

@@ -369,6 +369,7 @@ void BlockState::scan(const char* s, std::size_t from, std::size_t to,
 
 void BlockState::feed(std::string_view text, std::vector<BlockMark>* marks) {
   using Value = Blocks::Value;
+  blocks_.subscript = false;  // of the place before the text only
   if (marks) marked_ = blocks_;
   const char* s = text.data();
   std::size_t n = text.size();
@@ -405,9 +406,35 @@ Blocks value_ended(const Blocks& b, std::string_view line) {
   return e;
 }
 
+bool ends_in_name(std::string_view line) {
+  // The code ends at a "//", as the line's tokens do.
+  std::size_t end = line.size();
+  if (const void* slash = std::memchr(line.data(), '/', end))
+    for (std::size_t i = static_cast<const char*>(slash) - line.data(); i + 1 < end; ++i)
+      if (line[i] == '/' && line[i + 1] == '/') {
+        end = i;
+        break;
+      }
+  while (end > 0 && white_space(line[end - 1])) --end;
+  if (end > 0 && line[end - 1] == '/') return true;  // a comment's end, a name may stand before
+  // The word at the end: a name where a letter stands in it (of a number
+  // such as 1e3 too, which only keeps a switch away).
+  for (; end > 0 && word_char(line[end - 1]); --end)
+    if (name_char(line[end - 1])) return true;
+  return false;
+}
+
+bool opens_subscript(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && white_space(line[i])) ++i;
+  return i < line.size() && line[i] == '[';
+}
+
 bool free_before(const Blocks& before, std::string_view line) {
   if (before.free()) return true;
-  if (before.value != Blocks::Value::closed || !before.open() || before.macro != 0) return false;
+  if (before.value != Blocks::Value::closed || !before.open() || before.macro != 0 ||
+      before.subscript)
+    return false;
   std::size_t i = 0;
   while (i < line.size() && token_space(line[i])) ++i;
   std::string_view rest = line.substr(i);

@@ -49,6 +49,10 @@ struct Blocks {
   std::size_t directives = 0;  // block directives open (#if ... #end); a stray #end closes none
   std::size_t macro = 0;       // directives where the outermost #macro opened its body; 0: none
   std::size_t braces = 0;      // value braced: its braces open
+  // The line's first token is the '[' of a subscript: the text before it
+  // ends in a name (subscript_follows()). Set by whoever reads the lines,
+  // for the place before one; the blocks a line leaves never have it.
+  bool subscript = false;
 
   // Whether a directive may stand here as far as brackets, initializers,
   // comments and strings go.
@@ -59,7 +63,7 @@ struct Blocks {
   // Whether a directive may stand here and a switch begin or end: open, no
   // macro body, no declaration's value open but inside an object's braces.
   bool free() const {
-    return open() && macro == 0 && !texture && !nested &&
+    return open() && macro == 0 && !texture && !nested && !subscript &&
            (value == Value::none || value == Value::braced);
   }
   bool operator==(const Blocks&) const = default;
@@ -71,6 +75,17 @@ struct Blocks {
 // that would still belong to it. A line without a token (blank, a comment)
 // is not free there.
 bool free_before(const Blocks& before, std::string_view line);
+
+// Whether line's code (the last line with tokens before a place) may end
+// in a name, and whether line's first token is '[': the name's subscript,
+// which no directive may part from it (POV-Ray would read the name alone).
+// A word with a letter in it counts as a name, and so does the end of a
+// /* */ comment, before which one may stand: that only keeps a switch away.
+bool ends_in_name(std::string_view line);
+bool opens_subscript(std::string_view line);
+inline bool subscript_follows(std::string_view text, std::string_view line) {
+  return opens_subscript(line) && ends_in_name(text);
+}
 
 // Whether a line with before before it and after after it changes what a
 // switch depends on: the blocks, or it ends right after a declaration's

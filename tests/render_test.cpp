@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GrowRenderTest,
                                            "grow_value_", "grow_while_", "grow_loop_",
                                            "grow_body_", "grow_comment_", "grow_string_",
                                            "grow_elseif_", "array_", "macro_", "comment_",
-                                           "frame_layer_", "frame_tail_", "frame_box_"),
+                                           "frame_layer_", "frame_tail_", "frame_box_",
+                                           "frame_subscript_", "frame_join_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            s.pop_back();

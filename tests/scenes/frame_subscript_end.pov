@@ -1,0 +1,10 @@
+// An array's name at a line's end, its subscript on the next: the switch
+// takes both lines, whose radius glides.
+#version 3.7;
+camera { location <0, 0, -5> look_at 0 }
+light_source { <5, 5, -5> rgb 1 }
+#declare C1 = rgb <0, 1, 0>;
+#declare C2 = rgb <1, 1, 1>;
+#declare A = array[2] { <-1, 0, 0>, <1, 0, 0> }
+sphere { A
+[1], 1.2 pigment { C2 } }
