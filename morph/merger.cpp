@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "morph/switches.hpp"
+#include "scene/bytes.hpp"
 #include "scene/directives.hpp"
 
 namespace scenetween {
@@ -240,20 +241,19 @@ inline bool changes_nothing(std::string_view line1, std::string_view line2, Scen
          changes_nothing_at(line1, line2, in1, in2);
 }
 
-// Whether the code of text may end in a name (ends_in_name()): its last
-// line with tokens tells; where it has none, after stays as it was.
-void read_name_end(bool& after, std::string_view text) {
+// Whether the code of text may end in a name (ends_in_name()), as its
+// last line with tokens tells: 1 or 0, and -1 where it has none.
+int name_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
-    std::size_t start = end >= 2 ? text.rfind('\n', end - 2) : text.npos;
-    start = start == text.npos ? 0 : start + 1;
+    // After the line feed before the last line's own.
+    std::size_t start = end >= 2 ? bytes::last_byte(text.data(), end - 1, '\n') : end - 1;
+    start = start >= end - 1 ? 0 : start + 1;
     std::string_view line = text.substr(start, end - start);
-    if (has_tokens(line)) {
-      after = ends_in_name(line);
-      return;
-    }
+    if (has_tokens(line)) return ends_in_name(line);
     end = start;
   }
+  return -1;
 }
 
 // A place of the hold's where the scenes leave b1 and b2 open, the lines
@@ -362,7 +362,13 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
   if (!ended_ && (hold_.active() || !changes_nothing(line1, line2, in1, in2) ||
                   near_name(line1, line2)))
     return held_pair(line1, line2, in1, in2);
-  read_names(line1, line2);
+  if (ended_) {
+    read_names(line1, line2);
+  } else {
+    // Neither line ends in a name (near_name() said so).
+    if (has_tokens(line1)) after_name_[0] = false;
+    if (has_tokens(line2)) after_name_[1] = false;
+  }
   bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
   if (!ended_ && at_once) drain();
   if (ended_) {
@@ -497,8 +503,12 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
 }
 
 void Merger::read_names(std::string_view text1, std::string_view text2) {
-  read_name_end(after_name_[0], text1);
-  read_name_end(after_name_[1], text2);
+  // The same text for both (an equal run) is read once.
+  const bool same = text1.data() == text2.data() && text1.size() == text2.size();
+  int e[2] = {name_end(text1), 0};
+  e[1] = same ? e[0] : name_end(text2);
+  for (int i = 0; i < 2; ++i)
+    if (e[i] >= 0) after_name_[i] = e[i] == 1;
 }
 
 bool Merger::place_here(SceneInput& in1, SceneInput& in2) {

@@ -24,6 +24,19 @@ inline std::uint64_t equal_bytes(std::uint64_t x, char c) {
   return ~((y + 0x7F * ones) | y) & highs;
 }
 
+// Where the last byte c of p[0, n) stands, or n where there is none:
+// memrchr where the C library has it (a vector loop), else a plain loop.
+inline std::size_t last_byte(const char* p, std::size_t n, char c) {
+#ifdef __GLIBC__
+  const void* at = memrchr(p, c, n);
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p) : n;
+#else
+  for (std::size_t i = n; i-- > 0;)
+    if (p[i] == c) return i;
+  return n;
+#endif
+}
+
 // The bits set in x, without a library call on processors that lack an
 // instruction for it.
 inline unsigned popcount64(std::uint64_t x) {
