@@ -390,9 +390,30 @@ std::FILE* open_output_on_stdout() {
   return fd < 0 ? nullptr : output_stream(fd);
 }
 
+namespace {
+
+// Puts the new file in the output's place. Where the output exists, the
+// two are exchanged and the old one is then removed: a rename over it makes
+// ext4 allocate and start writing the new file's blocks before it returns
+// (its safeguard for files replaced by a rename), some 25 ms a 64 MiB on the
+// run's path, where the output written in place never waited. Where the
+// system cannot exchange (no such output, Linux before 3.15, a file system
+// without it), a rename.
+bool put_in_place() {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  if (renameat2(AT_FDCWD, new_output, AT_FDCWD, output_target.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(new_output);  // the old output, now under the new file's name
+    return true;
+  }
+#endif
+  return rename(new_output, output_target.c_str()) == 0;
+}
+
+}  // namespace
+
 bool replace_output() {
   if (!new_output_held) return true;
-  if (rename(new_output, output_target.c_str()) == 0) {
+  if (put_in_place()) {
     new_output_held = false;
     give_back_output_signals();
     return true;
