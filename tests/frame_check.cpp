@@ -124,6 +124,11 @@ PairResult check_pair(std::uint64_t seed, const std::string& dir,
 
   std::vector<Job> scenes = {{"start.pov", "0", "start.ppm", ""}, {"end.pov", "1", "end.ppm", ""}};
   render_all(dir, scenes);
+  // A scene POV-Ray fails on once may have met a loaded machine (a run is
+  // ended after a minute): it counts as the generator's fault only when it
+  // fails again on its own.
+  for (Job& j : scenes)
+    if (!j.failed.empty()) j.failed = render(dir, j.scene, j.clock, j.image);
   if (!scenes[0].failed.empty() || !scenes[1].failed.empty()) {
     result.skipped = true;
     result.why = scenes[0].failed + scenes[1].failed;

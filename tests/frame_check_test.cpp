@@ -134,7 +134,10 @@ TEST(FrameCheck, GeneratedPairsParseAtEveryClockAndEndAsTheirScenes) {
     if (s != 64 && s != 67 && s != 93) seeds.push_back(s);
   const std::string keep = (std::filesystem::current_path() / "framecheck-failures").string();
   testing::Figures f = testing::check_pairs(seeds, 8, keep);
-  EXPECT_EQ(f.skipped, 0) << "pairs that do not parse: the generator's fault";
+  std::string skips;
+  for (const testing::PairResult& r : f.skips)
+    skips += "seed " + std::to_string(r.seed) + ": " + r.why + "\n";
+  EXPECT_EQ(f.skipped, 0) << "pairs that do not parse: the generator's fault\n" << skips;
   EXPECT_EQ(f.broken, 0);
   EXPECT_EQ(f.ends_missed, 0);
   EXPECT_EQ(f.tool_failed, 0);
