@@ -83,6 +83,8 @@ class Hold {
        const ClockText& clock, std::size_t bound);
 
   bool active() const { return active_; }
+  // Whether a switch is open: troubles wait for its end.
+  bool switch_open() const { return open_; }
   // Starts holding at p, where both scenes are free.
   void begin(const HoldPoint& p);
   // The place before the next text or trouble.

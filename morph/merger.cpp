@@ -288,7 +288,9 @@ bool may_switch_whole(std::string_view line1, std::string_view line2, SceneInput
   if (!inside && !may_hold_list_count(line1)) return false;
   if (may_name_whole_list(line1) || may_name_whole_list(line2)) return true;
   if (!inside && !count_may_look_back(line1)) return false;
-  constexpr std::size_t most = 4096;
+  // A count's words stand close before it: a long comment between them
+  // is missed, and the count switches alone, as a worker merges it.
+  constexpr std::size_t most = 256;
   std::string_view before = in1.text_before();
   if (before.size() > most) before.remove_prefix(before.size() - most);
   return may_name_whole_list(before);
@@ -689,11 +691,21 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
   }
   const Blocks& b1 = in1.line_blocks();
   const Blocks& b2 = in2.line_blocks();
-  if (inside || r.end == PairEnd::whole_list) {
+  if (inside && r.end != PairEnd::whole_list) feed_lists(line1, line2);
+  if (inside && !list_merged_ && !hold_.switch_open()) {
+    // The object's switch was given up past the bound: the start scene's
+    // count and list stand.
+    std::string line(line1);
+    if (line.empty() || line.back() != '\n') line += '\n';
+    hold_.text(line, low);
+    ++tally_.kept;
+    count(line1.size(), true);
+    return true;
+  }
+  if ((inside && !list_merged_) || (!inside && r.end == PairEnd::whole_list)) {
     // From a whole list's count to its object's end, each pair goes out
     // as both scenes' own lines; the count's note tells of the switch.
     if (r.end == PairEnd::whole_list) open_list(r, line1, line2);
-    else feed_lists(line1, line2);
     std::string lines[2] = {std::string(line1), std::string(line2)};
     for (std::string& l : lines)
       if (l.empty() || l.back() != '\n') l += '\n';
@@ -742,6 +754,7 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
       t.merged_tally = {merged_tally.switched, merged_tally.kept, merged_tally.interpolated};
     }
     hold_.trouble(t, low);
+    if (!inside) list_merged_ = !hold_.switch_open();
     count(line1.size(), true);
     return true;
   }

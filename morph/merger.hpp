@@ -206,6 +206,9 @@ class Merger {
   std::string held_text_;
   // The object of the open whole list in each scene.
   ObjectBraces list_[2];
+  // Its count went out as it merged (no switch could stand before it):
+  // so do the pairs in it.
+  bool list_merged_ = false;
 
   // Bytes of the first input since the last choice, and of them those in
   // differing lines; whether pairs go to the workers now.

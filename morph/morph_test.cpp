@@ -1010,6 +1010,30 @@ TEST(Morph, GrownSwitches) {
        "Tokens differnt type..\n"
        "tok[0]=[1]to[9]= scale to ,\n"
        "1.000000 -> 2.000000 ..\n"},
+      // past the hold's bound: the start scene's count and list stand
+      {"sor { 2,\n"
+       "<0,0>, <1,1>\n"
+       "scale 2 pigment { Red }\n"
+       "}\n"
+       "x 1\n",
+       "sor { 3,\n"
+       "<0,0>, <1,1>\n"
+       ", <0,2>\n"
+       "}\n"
+       "x 2\n",
+       "sor { 2,\n"
+       "<0,0>, <1,1>\n"
+       "scale 2 pigment { Red }\n"
+       "}\n"
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: 2 and 3 count the items of a list, which cannot glide; "
+       "no switch can stand around it within the 20 bytes held, so the start scene's line is "
+       "kept whole\n",
+       20, false,
+       "2.000000 -> 3.000000 ..\n"
+       "Tokens differnt type..\n"
+       "tok[0]=[1]to[9]= scale to ,\n"
+       "1.000000 -> 2.000000 ..\n"},
       // and where a point is added inside it, which ends the walk: the
       // rest begins at the count's line, and switches the object whole
       {"sor { 6,\n"
@@ -1396,6 +1420,31 @@ TEST(Morph, ListCounts) {
         Result small = morph(c.a, c.b, true, buffer, chunk);
         EXPECT_EQ(small.output, c.output) << c.a << " buffer " << buffer << " chunk " << chunk;
       }
+  }
+}
+
+// A sor in the aligned rest whose object passes the aligner's window: the
+// start scene's count and list stand, as kept lines with a note, and
+// nothing of the end scene's list comes in while the object lasts.
+TEST(Morph, WholeListPastTheWindow) {
+  const std::string a = "x 1\nsor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n";
+  const std::string b =
+      "x 1 2\nsor { 4,\n  <0.0, 2.0>\n  <0.5, 2.5>\n  <0.45, 2.5+0>\n  <0.0, 3.0>\n}\ny 2\n";
+  for (unsigned workers : {0u, 3u}) {
+    RunSetup s;
+    s.notes = true;
+    s.bounds.window_lines = 3;
+    MorphRun r = run_texts(workers, a, b, s);
+    EXPECT_EQ(r.output, switched("x 1\n", "x 1 2\n") +
+                            "sor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n"
+                            "#if (clock >= 0.5)\ny 2\n#end\n")
+        << workers << " workers";
+    EXPECT_NE(r.notes.find("a.pov:2-5: b.pov:2-5: a list's count differs, and no switch of its "
+                           "object can stand within the window: the start scene's lines stand, "
+                           "its count and list\n"),
+              std::string::npos)
+        << r.notes;
+    EXPECT_EQ(r.tally.kept, 6u) << workers << " workers";
   }
 }
 

@@ -427,6 +427,8 @@ void Tail::route(const Op& op, Lines s, Lines e) {
     if (op.kind == Op::gap) {
       GapCount c = count_gap(s, e, op.text);
       counts_.kept += c.pairs + c.removed + c.added;
+    } else if (s[0] != e[0]) {
+      ++counts_.kept;
     }
     if (!in_list()) keeping_ = false;
     if (free()) hold_ = Hold::none;
@@ -658,10 +660,20 @@ void Tail::keep_list() {
   }
   merger_.text(held_[0]);
   counts_.kept += held_gaps_.pairs + held_gaps_.removed + held_gaps_.added;
+  std::size_t from[2] = {0, 0};
+  for (const Op& op : ops_) {
+    if (op.kind == Op::note) continue;
+    std::string_view t[2];
+    for (int i = 0; i < 2; ++i) {
+      t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
+      from[i] = op.end[i];
+    }
+    if (op.kind == Op::match && t[0] != t[1]) ++counts_.kept;
+  }
   if (notes_.err)
     merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
                           "a list's count differs, and no switch of its object can stand within "
-                          "the window: the start scene's count and list stand\n");
+                          "the window: the start scene's lines stand, its count and list\n");
   keeping_ = in_list();
   drop_held();
 }
