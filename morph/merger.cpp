@@ -571,13 +571,6 @@ bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) 
   return true;
 }
 
-// The place before the lines in1 and in2 have read last, line1 and line2,
-// goes to the hold, which starts there where it is not yet holding and the
-// lines change what the scenes leave open, or are not whole in block
-// directives, or (a pair) may part a name from its subscript. Where the
-// hold ends at that place, and the lines change nothing, it stays ended.
-// After a name, a line without tokens leaves the place waiting for the
-// next line with tokens, which may open the name's subscript.
 // The place before the lines in1 and in2 have read last: free where both
 // scenes take a directive before them, no subscript follows a name there,
 // and no whole list is open.
@@ -592,6 +585,13 @@ HoldPoint Merger::point_before(std::string_view line1, std::string_view line2, S
                     in1.line_number(), in2.line_number());
 }
 
+// The place before the lines in1 and in2 have read last, line1 and line2,
+// goes to the hold, which starts there where it is not yet holding and the
+// lines change what the scenes leave open, or are not whole in block
+// directives, or (a pair) may part a name from its subscript. Where the
+// hold ends at that place, and the lines change nothing, it stays ended.
+// After a name, a line without tokens leaves the place waiting for the
+// next line with tokens, which may open the name's subscript.
 void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput& in1,
                      SceneInput& in2, bool pair) {
   const bool subscript = (after_name_[0] && opens_subscript(line1)) ||
