@@ -132,15 +132,27 @@ void Hold::trouble(const HoldTrouble& t, const long (&low)[2]) {
   waiting_ = false;
   drop_below(low);
   Held h{text_.size(), t.start.size(), std::string(t.end), {t.line[0], t.line[1]}, t.note,
-         t.whole, t.pair};
-  text_ += t.start;
-  if (!open_ && places_.empty()) {
-    kept_note(h, dropped_ ? beyond_.c_str()
-                          : "no switch can stand here or around it (brackets, an array, a "
-                            "comment, a string, a declaration, a macro body or block "
-                            "directives)");
+         t.whole, t.pair, false, false, false, false, {}, {}, {}};
+  h.fallback = t.fallback;
+  if (t.fallback) {
+    h.merged_kept = t.merged_kept;
+    h.merged_whole = t.merged_whole;
+    h.merged = t.merged;
+    h.merged_note = t.merged_note;
+    h.merged_tally = t.merged_tally;
+  }
+  const char* nowhere =
+      "no switch can stand here or around it (brackets, an array, a comment, a string, a "
+      "declaration, a macro body or block directives)";
+  if (!open_ && places_.empty() && t.fallback && !dropped_) {
+    text_ += t.merged;
+    fall_back(h, nowhere);
+  } else if (!open_ && places_.empty()) {
+    text_ += t.start;
+    kept_note(h, dropped_ ? beyond_.c_str() : nowhere);
     tally_.kept += t.pair;
   } else {
+    text_ += t.start;
     if (!open_) {
       open_ = true;
       start_ = places_.back();
@@ -157,7 +169,7 @@ void Hold::note(std::string text) {
     note_(text);
     return;
   }
-  Held h{text_.size(), 0, {}, {0, 0}, std::move(text), false, false, true};
+  Held h{text_.size(), 0, {}, {0, 0}, std::move(text), false, false, true, false, false, false, {}, {}, {}};
   held_.push_back(std::move(h));
 }
 
@@ -233,10 +245,27 @@ void Hold::close(const HoldPoint& p, Place& here) {
 }
 
 // The open switch cannot be written: the troubles in it stay the start's
-// lines.
-void Hold::give_up(const char* how) {
-  for (const Held& h : held_) kept_note(h, how);
-  tally_.kept += pairs(held_);
+// lines, or, with merged, those that have one are as they were merged.
+void Hold::give_up(const char* how, bool merged) {
+  for (const Held& h : held_) {
+    if (merged && h.fallback) {
+      fall_back(h, how);
+    } else {
+      kept_note(h, how);
+      tally_.kept += h.pair;
+    }
+  }
+  if (merged) {
+    for (auto i = held_.rbegin(); i != held_.rend(); ++i) {
+      if (!i->fallback) continue;
+      const std::size_t at = i->at;
+      text_.replace(at, i->size, i->merged);
+      const std::size_t to = at + i->merged.size(), from = at + i->size;
+      for (Place& q : places_)
+        if (q.at >= from) q.at = q.at - from + to;
+      if (waiting_ && waiting_place_.at >= from) waiting_place_.at = waiting_place_.at - from + to;
+    }
+  }
   held_.clear();
   held_bytes_ = 0;
   open_ = false;
@@ -246,6 +275,25 @@ void Hold::give_up(const char* how) {
 std::size_t Hold::pairs(const std::vector<Held>& held) {
   return static_cast<std::size_t>(
       std::count_if(held.begin(), held.end(), [](const Held& h) { return h.pair; }));
+}
+
+// A trouble that goes out as it was merged: its own note and tally.
+void Hold::fall_back(const Held& h, const char* how) {
+  if (h.merged_kept) {
+    if (!h.merged_note.empty()) {
+      Held k = h;
+      k.note = h.merged_note;
+      k.whole = h.merged_whole;
+      k.own = false;
+      kept_note(k, how);
+    }
+    ++tally_.kept;
+    return;
+  }
+  if (!h.merged_note.empty()) note_(h.merged_note);
+  tally_.switched += h.merged_tally.switched;
+  tally_.kept += h.merged_tally.kept;
+  tally_.interpolated += h.merged_tally.interpolated;
 }
 
 void Hold::kept_note(const Held& h, const char* how) {
@@ -282,7 +330,7 @@ void Hold::bound() {
       continue;
     }
     if (open_) {
-      give_up(beyond_.c_str());
+      give_up(beyond_.c_str(), false);
       continue;
     }
     dropped_ = true;

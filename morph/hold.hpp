@@ -31,6 +31,12 @@ struct HoldPoint {
   Blocks end_before;  // the end scene's
 };
 
+// How many switches the hold wrote and how many lines it kept, and the
+// numbers that glide in what a trouble left as it was merged.
+struct HoldTally {
+  std::size_t switched = 0, kept = 0, interpolated = 0;
+};
+
 // A pair that cannot glide, as the hold takes it: its start's and end's
 // version (merged as far as they glide), the numbers of its lines, and the
 // head and reason of its note (empty: no notes), to which the hold adds how
@@ -43,12 +49,19 @@ struct HoldTrouble {
   // A pair of lines, which the tally counts; else a line without tokens
   // of one scene, in a string or a comment, that the walk passed over.
   bool pair = true;
+  // Where given (a whole list's lines): what goes out in place of the
+  // start's version where the switch cannot stand but for the hold's
+  // bound (the scenes end, no place before it), as the pair was merged on
+  // its own, with that merge's note (whole) and tally in place of the
+  // hold's; or, with merged_kept, as a pair that cannot glide in the hold
+  // (merged_note its head and reason, merged_whole its lines whole).
+  bool fallback = false;
+  bool merged_kept = false, merged_whole = false;
+  std::string_view merged;
+  std::string merged_note;
+  HoldTally merged_tally;
 };
 
-// How many switches the hold wrote and how many lines it kept.
-struct HoldTally {
-  std::size_t switched = 0, kept = 0;
-};
 
 // Holds the output from the last place where a switch could begin until it
 // is known whether one must: text is the same in both branches, a trouble
@@ -70,6 +83,8 @@ class Hold {
        const ClockText& clock, std::size_t bound);
 
   bool active() const { return active_; }
+  // Whether a switch is open: troubles wait for its end.
+  bool switch_open() const { return open_; }
   // Starts holding at p, where both scenes are free.
   void begin(const HoldPoint& p);
   // The place before the next text or trouble.
@@ -130,12 +145,17 @@ class Hold {
     bool whole;
     bool pair;
     bool own = false;  // no trouble: a note written as it is (note())
+    bool fallback = false;  // HoldTrouble's
+    bool merged_kept = false, merged_whole = false;
+    std::string merged, merged_note;
+    HoldTally merged_tally;
   };
   static std::size_t pairs(const std::vector<Held>& held);
   void point_at(const HoldPoint& p, Place here);
   void drop_below(const long (&low)[2]);
   void close(const HoldPoint& p, Place& here);
-  void give_up(const char* how);
+  void give_up(const char* how, bool merged = true);
+  void fall_back(const Held& h, const char* how);
   void flush_to(std::size_t at);
   void bound();
   void kept_note(const Held& h, const char* how);

@@ -279,6 +279,34 @@ long low_depth(const Blocks& before, std::string_view line) {
   return open + directive_span(before, line).low;
 }
 
+// Whether a differing pair may hold the count of a list that switches
+// whole (sor, lathe), its keyword on the lines or in the last bytes before
+// them: the caller's thread merges it, as a worker cannot hold what
+// follows. Most lines hold no '{' and start with no count's words.
+bool may_switch_whole(std::string_view line1, std::string_view line2, SceneInput& in1) {
+  const bool inside = in1.line_blocks().comments > 0;
+  if (!inside && !may_hold_list_count(line1)) return false;
+  if (may_name_whole_list(line1) || may_name_whole_list(line2)) return true;
+  if (!inside && !count_may_look_back(line1)) return false;
+  // A count's words stand close before it: a long comment between them
+  // is missed, and the count switches alone, as a worker merges it.
+  constexpr std::size_t most = 256;
+  std::string_view before = in1.text_before();
+  if (before.size() > most) before.remove_prefix(before.size() - most);
+  return may_name_whole_list(before);
+}
+
+// The last whole lines of text, up to a few KiB: what the look back of a
+// count at the start of the rest of both scenes reads.
+std::string last_lines(std::string_view text) {
+  constexpr std::size_t most = 4096;
+  if (text.size() > most) {
+    std::size_t nl = text.find('\n', text.size() - most);
+    text.remove_prefix(nl == text.npos ? text.size() : nl + 1);
+  }
+  return std::string(text);
+}
+
 // Text that parts no block: no place of the hold's goes for it.
 constexpr long unbounded[2] = {LONG_MAX, LONG_MAX};
 
@@ -341,6 +369,7 @@ bool Merger::equal(std::string_view text) {
   if (holds()) {
     hold_.text(text, unbounded);
     hold_.read_both(text);
+    feed_lists(text, text);
   } else if (!out_ || text.empty()) {
     return true;
   } else if (!batching_ || !holding()) {
@@ -362,6 +391,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
   if (!ended_ && (hold_.active() || !changes_nothing(line1, line2, in1, in2) ||
                   near_name(line1, line2)))
     return held_pair(line1, line2, in1, in2);
+  const bool names[2] = {after_name_[0], after_name_[1]};
   if (ended_) {
     read_names(line1, line2);
   } else {
@@ -369,7 +399,8 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     if (has_tokens(line1)) after_name_[0] = false;
     if (has_tokens(line2)) after_name_[1] = false;
   }
-  bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
+  bool at_once = !batching_ || line1.size() > stored_line_max_ ||
+                 line2.size() > stored_line_max_ || may_switch_whole(line1, line2, in1);
   if (!ended_ && at_once) drain();
   if (ended_) {
     rest_[0] += line1;
@@ -381,7 +412,13 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     context.inputs[0] = &in1;
     context.inputs[1] = &in2;
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
-                              in1.line_blocks(), clock_, context, true);
+                              in1.line_blocks(), clock_, context, true, true);
+    if (r.end == PairEnd::whole_list) {
+      // The object's lines from here switch whole, in the hold.
+      after_name_[0] = names[0];
+      after_name_[1] = names[1];
+      return held_pair(line1, line2, in1, in2, &r);
+    }
     // Most pairs merge: their line numbers are not needed, but for notes
     // on those that glide.
     PairPlace place{in1.line_blocks(), 0, 0};
@@ -399,6 +436,8 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
       tally_.rest_end = in2.line_blocks();
       rest_[0] = line1;
       rest_[1] = line2;
+      rest_before_[0] = last_lines(in1.text_before());
+      rest_before_[1] = last_lines(in2.text_before());
     }
   } else {
     Batch& b = filling();
@@ -428,6 +467,7 @@ void Merger::passed(int side, std::string_view line, const Blocks& before) {
     rest_[side] += line;
   } else if (holds()) {
     hold_.read(side, line);
+    list_[side].feed(line);
     if (before.in_text()) {
       // The hold is open there: nothing inside a string or a comment is
       // free.
@@ -471,7 +511,9 @@ void Merger::finish(SceneInput& in1, SceneInput& in2) {
     // Where the scenes end, the switch's "#end" would stand.
     Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
     hold_.settle(true);  // no subscript follows
-    hold_.point(hold_point(b1, b2, free_before(b1, switch_end) && free_before(b2, switch_end),
+    hold_.point(hold_point(b1, b2,
+                           free_before(b1, switch_end) && free_before(b2, switch_end) &&
+                               !in_list(),
                            in1.line_number() + 1, in2.line_number() + 1));
   }
   finish();
@@ -483,6 +525,7 @@ void Merger::finish() {
   HoldTally t = hold_.take_tally();
   tally_.switched += t.switched;
   tally_.kept += t.kept;
+  tally_.interpolated += t.interpolated;
 }
 
 bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
@@ -496,6 +539,7 @@ bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   if (!hold_.active()) return equal(line);
   read_names(line, line);
   hold_.read_both(line);
+  feed_lists(line, line);
   const long low[2] = {low_depth(in1.line_blocks(), line), low_depth(in2.line_blocks(), line)};
   hold_.text(line, low);
   count(line.size(), false);
@@ -516,8 +560,8 @@ bool Merger::place_here(SceneInput& in1, SceneInput& in2) {
   Blocks b1 = in1.blocks_after(), b2 = in2.blocks_after();
   // Without the next line: no look ahead, but after a name, where the
   // next line with tokens tells whether a switch may stand here.
-  HoldPoint p = hold_point(b1, b2, b1.free() && b2.free(), in1.next_line_number(),
-                           in2.next_line_number());
+  HoldPoint p = hold_point(b1, b2, b1.free() && b2.free() && !in_list(),
+                           in1.next_line_number(), in2.next_line_number());
   if (after_name_[0] || after_name_[1]) {
     hold_.defer(p);
     return false;
@@ -531,9 +575,24 @@ bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) 
   read_names(text, text);
   hold_.text(text, unbounded);
   hold_.read_both(text);
+  feed_lists(text, text);
   count(text.size(), false);
   place_here(in1, in2);
   return true;
+}
+
+// The place before the lines in1 and in2 have read last: free where both
+// scenes take a directive before them, no subscript follows a name there,
+// and no whole list is open.
+HoldPoint Merger::point_before(std::string_view line1, std::string_view line2, SceneInput& in1,
+                               SceneInput& in2) const {
+  const Blocks& b1 = in1.line_blocks();
+  const Blocks& b2 = in2.line_blocks();
+  const bool subscript = (after_name_[0] && opens_subscript(line1)) ||
+                         (after_name_[1] && opens_subscript(line2));
+  return hold_point(b1, b2,
+                    free_before(b1, line1) && free_before(b2, line2) && !subscript && !in_list(),
+                    in1.line_number(), in2.line_number());
 }
 
 // The place before the lines in1 and in2 have read last, line1 and line2,
@@ -545,12 +604,9 @@ bool Merger::equal_run(std::string_view text, SceneInput& in1, SceneInput& in2) 
 // next line with tokens, which may open the name's subscript.
 void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput& in1,
                      SceneInput& in2, bool pair) {
-  const Blocks& b1 = in1.line_blocks();
-  const Blocks& b2 = in2.line_blocks();
   const bool subscript = (after_name_[0] && opens_subscript(line1)) ||
                          (after_name_[1] && opens_subscript(line2));
-  HoldPoint p = hold_point(b1, b2, free_before(b1, line1) && free_before(b2, line2) && !subscript,
-                           in1.line_number(), in2.line_number());
+  HoldPoint p = point_before(line1, line2, in1, in2);
   if (hold_.active()) {
     if ((after_name_[0] && !has_tokens(line1)) || (after_name_[1] && !has_tokens(line2))) {
       hold_.defer(p);
@@ -568,27 +624,36 @@ void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput&
 // A pair merged into the hold: where it cannot glide, the hold takes both
 // versions, and finds the switch's place.
 bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInput& in1,
-                       SceneInput& in2) {
+                       SceneInput& in2, const PairResult* merged) {
   if (!hold_.active()) drain();  // the batches may yet end the run before the pair
   if (ended_) {
     rest_[0] += line1;
     rest_[1] += line2;
     return false;
   }
+  const bool inside = in_list();  // the pair stands in a whole list's object
   hold_at(line1, line2, in1, in2, true);
   read_names(line1, line2);
+  PairResult r;
+  if (merged) {
+    r = *merged;  // its console is out
+  } else {
+    ListContext context;
+    context.inputs[0] = &in1;
+    context.inputs[1] = &in2;
+    held_text_.clear();
+    Writer w(&held_text_);
+    r = merge_pair(line1, line2, list1_, list2_, &w, console_, stored_line_max_,
+                   in1.line_blocks(), clock_, context, true, true);
+    w.flush();
+  }
+  // A whole list switches from the place before its count's line.
+  if (r.end == PairEnd::whole_list && !hold_.active())
+    hold_.begin(point_before(line1, line2, in1, in2));
   if (hold_.active()) {
     hold_.read(0, line1);
     hold_.read(1, line2);
   }
-  ListContext context;
-  context.inputs[0] = &in1;
-  context.inputs[1] = &in2;
-  held_text_.clear();
-  Writer w(&held_text_);
-  PairResult r = merge_pair(line1, line2, list1_, list2_, &w, console_, stored_line_max_,
-                            in1.line_blocks(), clock_, context, true);
-  w.flush();
   PairPlace place{in1.line_blocks(), in1.line_number(), in2.line_number()};
   const long low[2] = {low_depth(in1.line_blocks(), line1),
                        low_depth(in2.line_blocks(), line2)};
@@ -601,6 +666,15 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     if (hold_.back_up(rest_, from)) {  // the pair's lines are read into it
       tally_.rest_at = {from.before, from.line[0], from.line[1]};
       tally_.rest_end = from.end_before;
+      SceneInput* inputs[2] = {&in1, &in2};
+      const std::string_view lines[2] = {line1, line2};
+      for (int i = 0; i < 2; ++i) {
+        // What the reader holds before the pair, less what the rest
+        // holds of it.
+        std::string_view t = inputs[i]->text_before();
+        const std::size_t in_rest = rest_[i].size() - lines[i].size();
+        rest_before_[i] = t.size() >= in_rest ? last_lines(t.substr(0, t.size() - in_rest)) : "";
+      }
     } else {
       hold_.end("the token counts differ before a switch can stand around it");
       rest_[0] = line1;
@@ -612,6 +686,8 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     ended_ = true;
     tally_.counts_differed = true;
     tally_.end = place;
+    list_[0].close();
+    list_[1].close();
     return false;
   }
   if (!hold_.active()) {
@@ -625,6 +701,73 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
   }
   const Blocks& b1 = in1.line_blocks();
   const Blocks& b2 = in2.line_blocks();
+  if (inside && r.end != PairEnd::whole_list) feed_lists(line1, line2);
+  if (inside && !list_merged_ && !hold_.switch_open()) {
+    // The object's switch was given up past the bound: the start scene's
+    // count and list stand.
+    std::string line(line1);
+    if (line.empty() || line.back() != '\n') line += '\n';
+    hold_.text(line, low);
+    ++tally_.kept;
+    count(line1.size(), true);
+    return true;
+  }
+  if ((inside && !list_merged_) || (!inside && r.end == PairEnd::whole_list)) {
+    // From a whole list's count to its object's end, each pair goes out
+    // as both scenes' own lines; the count's note tells of the switch.
+    if (r.end == PairEnd::whole_list) open_list(r, line1, line2);
+    std::string lines[2] = {std::string(line1), std::string(line2)};
+    for (std::string& l : lines)
+      if (l.empty() || l.back() != '\n') l += '\n';
+    HoldTrouble t;
+    t.start = lines[0];
+    t.end = lines[1];
+    t.line[0] = place.line1;
+    t.line[1] = place.line2;
+    t.whole = true;
+    if (r.end == PairEnd::whole_list && notes_.err)
+      append_reason(t.note, notes_, {place.line1, place.line2}, r);
+    // Where the object cannot switch but for the bound (the scenes end
+    // inside it, no switch can stand before it), the pair as it merges on
+    // its own.
+    PairResult m = r;
+    if (r.end == PairEnd::whole_list) {
+      ListContext context;
+      context.inputs[0] = &in1;
+      context.inputs[1] = &in2;
+      held_text_.clear();
+      std::string quiet;
+      Writer w(&held_text_), c(&quiet);
+      m = merge_pair(line1, line2, list1_, list2_, &w, c, stored_line_max_, in1.line_blocks(),
+                     clock_, context, true);
+      w.flush();
+    }
+    t.fallback = true;
+    // Where the hold would have taken the pair anyway (it changes what a
+    // scene leaves open, or came while the hold was open), as it takes a
+    // pair; else as the pair went out on its own.
+    const bool held_anyway = r.end == PairEnd::whole_list
+                                 ? merged == nullptr
+                                 : !changes_nothing(line1, line2, in1, in2);
+    if (held_anyway && m.end == PairEnd::switched) {
+      const std::size_t if_size = clock_.switch_if.size();
+      const std::size_t start_end = held_text_.find('\n', if_size) + 1;
+      t.merged = std::string_view(held_text_).substr(if_size, start_end - if_size);
+      t.merged_kept = true;
+      t.merged_whole = m.string_cut;
+      if (notes_.err) append_reason(t.merged_note, notes_, {place.line1, place.line2}, m);
+    } else {
+      MorphTally merged_tally;
+      t.merged = held_text_;
+      take_result(merged_tally, m, {place.line1, place.line2}, notes_, out_ != nullptr,
+                  t.merged_note);
+      t.merged_tally = {merged_tally.switched, merged_tally.kept, merged_tally.interpolated};
+    }
+    hold_.trouble(t, low);
+    if (!inside) list_merged_ = !hold_.switch_open();
+    count(line1.size(), true);
+    return true;
+  }
   if (b1.in_text() || b2.in_text()) {
     // In a string or a /* */ comment from an earlier line the tokens are
     // text: nothing glides, and each scene's line stands whole in its
@@ -674,6 +817,14 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
   }
   count(line1.size(), true);
   return true;
+}
+
+void Merger::open_list(const PairResult& r, std::string_view line1, std::string_view line2) {
+  const std::string_view lines[2] = {line1, line2}, counts[2] = {r.token1, r.token2};
+  for (int i = 0; i < 2; ++i) {
+    list_[i].open();
+    list_[i].feed(lines[i].substr(after_token(lines[i], counts[i])));
+  }
 }
 
 bool Merger::holding() const {
@@ -907,6 +1058,26 @@ bool Merger::merges(std::string_view line1, std::string_view line2, const Blocks
   PairResult r = merge_pair(line1, line2, list1_, list2_, nullptr, pair_console(),
                             stored_line_max_, before, clock_, tail_context(before));
   return r.end == PairEnd::merged;
+}
+
+bool Merger::switches_whole(std::string_view line1, std::string_view line2,
+                            const Blocks& before, const std::string (&before_text)[2],
+                            std::string_view (&counts)[2]) {
+  const bool inside = before.comments > 0;
+  if (!inside && !may_hold_list_count(line1)) return false;
+  const bool back = inside || count_may_look_back(line1);
+  if (!may_name_whole_list(line1) && !may_name_whole_list(line2) &&
+      !(back && (may_name_whole_list(before_text[0]) || may_name_whole_list(before_text[1]))))
+    return false;
+  ListContext context;
+  context.before[0] = before_text[0];
+  context.before[1] = before_text[1];
+  PairResult r = merge_pair(line1, line2, list1_, list2_, nullptr, pair_console(),
+                            stored_line_max_, before, clock_, context, false, true);
+  if (r.end != PairEnd::whole_list) return false;
+  counts[0] = r.token1;
+  counts[1] = r.token2;
+  return true;
 }
 
 // The console a pair merged in this thread writes to: after

@@ -15,6 +15,7 @@
 #include "morph/hold.hpp"
 #include "morph/notes.hpp"
 #include "morph/pair.hpp"
+#include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
@@ -129,6 +130,15 @@ class Merger {
   // Whether a pair of the rest of both scenes merges whole, as pair() would
   // merge it; nothing is written or counted.
   bool merges(std::string_view line1, std::string_view line2, const Blocks& before);
+  // Whether a pair of the rest of both scenes holds the count of a list
+  // that switches whole (sor, lathe): then counts gets both counts (into
+  // the lines). Nothing is written or counted.
+  // before: the text of each scene before the lines, as much as is known.
+  bool switches_whole(std::string_view line1, std::string_view line2, const Blocks& before,
+                      const std::string (&before_text)[2], std::string_view (&counts)[2]);
+  // The last bytes of each scene before the rest of both scenes, whole
+  // lines, where known: for the look back of a count at its start.
+  const std::string& rest_before(int side) const { return rest_before_[side]; }
 
  private:
   struct Batch;
@@ -146,7 +156,17 @@ class Merger {
   void took(const PairResult& r, const PairPlace& place, std::string& notes);
   void note(std::string_view text);
   bool held_pair(std::string_view line1, std::string_view line2, SceneInput& in1,
-                 SceneInput& in2);
+                 SceneInput& in2, const PairResult* merged = nullptr);
+  // The object of a list that switches whole (sor, lathe), from its
+  // count's line to its closing brace in both scenes: while it is open,
+  // no place is free, and its pairs go out as both scenes' own lines.
+  bool in_list() const { return list_[0].is_open() || list_[1].is_open(); }
+  void open_list(const PairResult& r, std::string_view line1, std::string_view line2);
+  void feed_lists(std::string_view text1, std::string_view text2) {
+    if (!in_list()) return;
+    list_[0].feed(text1);
+    list_[1].feed(text2);
+  }
   // Whether a pair may part a name from its subscript: either line may
   // end in a name, or opens a subscript after one.
   bool near_name(std::string_view line1, std::string_view line2) const {
@@ -156,6 +176,8 @@ class Merger {
   }
   // Each scene's text read since: whether its code may end in a name.
   void read_names(std::string_view text1, std::string_view text2);
+  HoldPoint point_before(std::string_view line1, std::string_view line2, SceneInput& in1,
+                         SceneInput& in2) const;
   void hold_at(std::string_view line1, std::string_view line2, SceneInput& in1, SceneInput& in2,
                bool pair);
   void work();
@@ -178,9 +200,15 @@ class Merger {
   std::unique_ptr<Writer> quiet_console_;
   MorphTally tally_;
   std::string rest_[2];
+  std::string rest_before_[2];
   // The hold, and the text of a pair merged into it.
   Hold hold_;
   std::string held_text_;
+  // The object of the open whole list in each scene.
+  ObjectBraces list_[2];
+  // Its count went out as it merged (no switch could stand before it):
+  // so do the pairs in it.
+  bool list_merged_ = false;
 
   // Bytes of the first input since the last choice, and of them those in
   // differing lines; whether pairs go to the workers now.

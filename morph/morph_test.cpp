@@ -977,6 +977,170 @@ TEST(Morph, GrownSwitches) {
        " has 3 tokens..\n"
        " sphere { A[1], 0.3 pigment { Blue } }\n"
        " has 13 tokens..\n"},
+      // a sor whose count differs: the whole object switches, both scenes'
+      // own lines, from the count's line to its closing brace
+      {"sor { 2,\n"
+       "<0,0>, <1,1>\n"
+       "scale 2 pigment { Red }\n"
+       "}\n"
+       "x 1\n",
+       "sor { 3,\n"
+       "<0,0>, <1,1>\n"
+       ", <0,2>\n"
+       "}\n"
+       "x 2\n",
+       "#if (clock < 0.5)\n"
+       "sor { 2,\n"
+       "<0,0>, <1,1>\n"
+       "scale 2 pigment { Red }\n"
+       "}\n"
+       "#else\n"
+       "sor { 3,\n"
+       "<0,0>, <1,1>\n"
+       ", <0,2>\n"
+       "}\n"
+       "#end\n"
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: 2 and 3 count the items of a list, which cannot glide; "
+       "the switch grows to the lines around it\n"
+       "scenetween: a.pov:1-4: b.pov:1-4: these lines switch at clock 0.5 as one: no switch "
+       "can stand inside them\n",
+       AlignBounds{}.hold_bytes, false,
+       "2.000000 -> 3.000000 ..\n"
+       "Tokens differnt type..\n"
+       "tok[0]=[1]to[9]= scale to ,\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // past the hold's bound: the start scene's count and list stand
+      {"sor { 2,\n"
+       "<0,0>, <1,1>\n"
+       "scale 2 pigment { Red }\n"
+       "}\n"
+       "x 1\n",
+       "sor { 3,\n"
+       "<0,0>, <1,1>\n"
+       ", <0,2>\n"
+       "}\n"
+       "x 2\n",
+       "sor { 2,\n"
+       "<0,0>, <1,1>\n"
+       "scale 2 pigment { Red }\n"
+       "}\n"
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: 2 and 3 count the items of a list, which cannot glide; "
+       "no switch can stand around it within the 20 bytes held, so the start scene's line is "
+       "kept whole\n",
+       20, false,
+       "2.000000 -> 3.000000 ..\n"
+       "Tokens differnt type..\n"
+       "tok[0]=[1]to[9]= scale to ,\n"
+       "1.000000 -> 2.000000 ..\n"},
+      // and where a point is added inside it, which ends the walk: the
+      // rest begins at the count's line, and switches the object whole
+      {"sor { 6,\n"
+       "  <0.0, 0.0>\n"
+       "  <0.5, 0.2>\n"
+       "  <0.4, 0.4>\n"
+       "  <0.3, 0.6>\n"
+       "  <0.4, 0.8>\n"
+       "  <0.0, 1.0>\n"
+       "  pigment { color rgb <0.9, 0.6, 0.3> }\n"
+       "}\n"
+       "x 1\n",
+       "sor { 7,\n"
+       "  <0.0, 2.0>\n"
+       "  <0.5, 2.2>\n"
+       "  <0.4, 2.4>\n"
+       "  <0.45, 2.5+0>\n"
+       "  <0.3, 2.6>\n"
+       "  <0.4, 2.8>\n"
+       "  <0.0, 3.0>\n"
+       "  pigment { color rgb <0.9, 0.6, 0.3> }\n"
+       "}\n"
+       "x 2\n",
+       "#if (clock < 0.5)\n"
+       "sor { 6,\n"
+       "  <0.0, 0.0>\n"
+       "  <0.5, 0.2>\n"
+       "  <0.4, 0.4>\n"
+       "  <0.3, 0.6>\n"
+       "  <0.4, 0.8>\n"
+       "  <0.0, 1.0>\n"
+       "  pigment { color rgb <0.9, 0.6, 0.3> }\n"
+       "}\n"
+       "#else\n"
+       "sor { 7,\n"
+       "  <0.0, 2.0>\n"
+       "  <0.5, 2.2>\n"
+       "  <0.4, 2.4>\n"
+       "  <0.45, 2.5+0>\n"
+       "  <0.3, 2.6>\n"
+       "  <0.4, 2.8>\n"
+       "  <0.0, 3.0>\n"
+       "  pigment { color rgb <0.9, 0.6, 0.3> }\n"
+       "}\n"
+       "#end\n"
+       "x (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:5: b.pov:5: 5 tokens against 7; from here the rest of both scenes is "
+       "aligned line with line\n"
+       "scenetween: a.pov:1-9: b.pov:1-10: a list's count differs, so the lines from it to its "
+       "object's end switch whole at clock 0.5 (1 line added)\n",
+       AlignBounds{}.hold_bytes, true,
+       "6.000000 -> 7.000000 ..\n"
+       "0.000000 -> 2.000000 ..\n"
+       "0.200000 -> 2.200000 ..\n"
+       "0.400000 -> 2.400000 ..\n"
+       "Parse Warning: NULL found @ 12=43\n"
+       "Different number of tokens in (next significant) line...\n"
+       "   <0.3, 0.6>\n"
+       " has 5 tokens..\n"
+       "   <0.45, 2.5+0>\n"
+       " has 7 tokens..\n"},
+      // a lathe in the aligned rest, its count on a line of its own
+      {"x 1\n"
+       "lathe {\n"
+       "  linear_spline 3,\n"
+       "  <0.0, 0.0>\n"
+       "  <0.0, 1.0>\n"
+       "}\n"
+       "y 1\n",
+       "x 1 2\n"
+       "lathe {\n"
+       "  linear_spline 4,\n"
+       "  <0.0, 2.0>\n"
+       "  <0.45, 2.5+0>\n"
+       "  <0.0, 3.0>\n"
+       "}\n"
+       "y 2\n",
+       "#if (clock < 0.5)\n"
+       "x 1\n"
+       "#else\n"
+       "x 1 2\n"
+       "#end\n"
+       "lathe {\n"
+       "#if (clock < 0.5)\n"
+       "  linear_spline 3,\n"
+       "  <0.0, 0.0>\n"
+       "  <0.0, 1.0>\n"
+       "}\n"
+       "#else\n"
+       "  linear_spline 4,\n"
+       "  <0.0, 2.0>\n"
+       "  <0.45, 2.5+0>\n"
+       "  <0.0, 3.0>\n"
+       "}\n"
+       "#end\n"
+       "y (1.000000+(2.000000-1.000000)*clock) \n",
+       "scenetween: a.pov:1: b.pov:1: 2 tokens against 3; from here the rest of both scenes is "
+       "aligned line with line\n"
+       "scenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
+       "scenetween: a.pov:3-6: b.pov:3-7: a list's count differs, so the lines from it to its "
+       "object's end switch whole at clock 0.5 (1 line added)\n",
+       AlignBounds{}.hold_bytes, true,
+       "Different number of tokens in (next significant) line...\n"
+       " x 1\n"
+       " has 2 tokens..\n"
+       " x 1 2\n"
+       " has 3 tokens..\n"},
   };
   for (const auto& c : cases) {
     std::string console;
@@ -1141,10 +1305,11 @@ TEST(Morph, ListCounts) {
   static const struct {
     std::string a, b, output, console;
   } cases[] = {
-      // on the keyword's line, after a spline type; the points glide
+      // on the keyword's line, after a spline type; a lathe's (or a sor's)
+      // list switches whole with it, so that its points stay in order
       {"lathe { linear_spline 4,\n<0,0>,<1,1>\n}\n", "lathe { linear_spline 5,\n<0,0>,<1,2>\n}\n",
-       switched("lathe{linear_spline 4,\n", "lathe{linear_spline 5,\n") + "<0,0>,<1," +
-           glide(1, 2) + ">\n}\n",
+       switched("lathe { linear_spline 4,\n<0,0>,<1,1>\n}\n",
+                "lathe { linear_spline 5,\n<0,0>,<1,2>\n}\n"),
        numbers(4, 5) + numbers(1, 2)},
       // on a later line, with the type, '{' or comments between
       {"lathe {\n  4, <0,0>\n", "lathe {\n  5, <0,0>\n", "lathe {\n" + switched("4,<0,0>\n", "5,<0,0>\n"),
@@ -1255,6 +1420,31 @@ TEST(Morph, ListCounts) {
         Result small = morph(c.a, c.b, true, buffer, chunk);
         EXPECT_EQ(small.output, c.output) << c.a << " buffer " << buffer << " chunk " << chunk;
       }
+  }
+}
+
+// A sor in the aligned rest whose object passes the aligner's window: the
+// start scene's count and list stand, as kept lines with a note, and
+// nothing of the end scene's list comes in while the object lasts.
+TEST(Morph, WholeListPastTheWindow) {
+  const std::string a = "x 1\nsor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n";
+  const std::string b =
+      "x 1 2\nsor { 4,\n  <0.0, 2.0>\n  <0.5, 2.5>\n  <0.45, 2.5+0>\n  <0.0, 3.0>\n}\ny 2\n";
+  for (unsigned workers : {0u, 3u}) {
+    RunSetup s;
+    s.notes = true;
+    s.bounds.window_lines = 3;
+    MorphRun r = run_texts(workers, a, b, s);
+    EXPECT_EQ(r.output, switched("x 1\n", "x 1 2\n") +
+                            "sor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n"
+                            "#if (clock >= 0.5)\ny 2\n#end\n")
+        << workers << " workers";
+    EXPECT_NE(r.notes.find("a.pov:2-5: b.pov:2-5: a list's count differs, and no switch of its "
+                           "object can stand within the window: the start scene's lines stand, "
+                           "its count and list\n"),
+              std::string::npos)
+        << r.notes;
+    EXPECT_EQ(r.tally.kept, 6u) << workers << " workers";
   }
 }
 

@@ -330,12 +330,14 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
       break;
     }
     if (console) report_numbers(*console, as, bs);
-    if (lists && may_count(t1, p) && is_list_count(t1, p, *lists)) {
+    bool whole = false;
+    if (lists && may_count(t1, p) && is_list_count(t1, p, *lists, whole)) {
       if (result) {
         result->token1 = t1[p].text;
         result->token2 = t2[p].text;
         result->classes_differ = false;
         result->list_count = true;
+        result->whole_list = whole;
       }
       if (console) console_rest<quotes>(t1, t2, count, {p + 1, in_string}, *console);
       break;
@@ -388,13 +390,20 @@ std::string& prefix_buffer() {
 template <bool quotes, class Make>
 void merge_walked(std::string_view line1, std::string_view line2, Make make, std::size_t count,
                   Writer* out, Writer& console, const Blocks& before, const ClockText& clock,
-                  const ListContext& lists, bool held, bool anywhere, PairResult& r) {
+                  const ListContext& lists, bool held, bool anywhere, bool whole_lists,
+                  PairResult& r) {
   auto t1 = make(0), t2 = make(1);
   if (held || !out) {
     MergedLine merged(out, true, clock);
     WalkEnd e = walk_tokens<quotes>(t1, t2, count, merged, &console, &r, &lists);
     if (e.at == count) {
       merged.end();
+      return;
+    }
+    if (whole_lists && r.whole_list) {
+      merged.discard();
+      r.end = PairEnd::whole_list;
+      r.interpolated = 0;
       return;
     }
     if (!anywhere && !switch_allowed(before, line1, line2)) {
@@ -422,8 +431,17 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
   {
     auto d1 = make(0), d2 = make(1);
     MergedLine nothing(nullptr, false, clock);
-    switches = walk_tokens<quotes>(d1, d2, count, nothing, nullptr, nullptr, &lists).at < count &&
+    PairResult dry;
+    switches = walk_tokens<quotes>(d1, d2, count, nothing, nullptr, &dry, &lists).at < count &&
                (anywhere || switch_allowed(before, line1, line2));
+    if (whole_lists && dry.whole_list) {
+      // Nothing is written but the console.
+      auto c1 = make(0), c2 = make(1);
+      walk_tokens<quotes>(c1, c2, count, nothing, &console, &r, &lists);
+      r.end = PairEnd::whole_list;
+      r.interpolated = 0;
+      return;
+    }
   }
   if (switches) out->put(clock.switch_if);
   MergedLine merged(out, false, clock);
@@ -452,13 +470,14 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
 template <class Make>
 void merge_line(std::string_view line1, std::string_view line2, Make make, std::size_t count,
                 Writer* out, Writer& console, const Blocks& before, const ClockText& clock,
-                const ListContext& lists, bool held, bool anywhere, PairResult& r) {
+                const ListContext& lists, bool held, bool anywhere, bool whole_lists,
+                PairResult& r) {
   if (std::memchr(line1.data(), '"', line1.size()))
     merge_walked<true>(line1, line2, make, count, out, console, before, clock, lists, held,
-                       anywhere, r);
+                       anywhere, whole_lists, r);
   else
     merge_walked<false>(line1, line2, make, count, out, console, before, clock, lists, held,
-                        anywhere, r);
+                        anywhere, whole_lists, r);
 }
 
 // Whether the tokens of a line end inside a string: a '//' in the string
@@ -479,15 +498,17 @@ bool cut_in_string(std::string_view line, Tokens t, std::size_t count) {
 template <class Make>
 void merge_checked(const std::string_view (&lines)[2], Make make, std::size_t count, Writer* out,
                    Writer& console, const Blocks& before, const ClockText& clock,
-                   const ListContext& lists, bool held, bool anywhere, PairResult& r) {
+                   const ListContext& lists, bool held, bool anywhere, bool whole_lists,
+                   PairResult& r) {
   if (!cut_in_string(lines[0], make(0), count) && !cut_in_string(lines[1], make(1), count) &&
       !line_comment_in_block(lines[0]) && !line_comment_in_block(lines[1])) {
     merge_line(lines[0], lines[1], make, count, out, console, before, clock, lists, held,
-               anywhere, r);
+               anywhere, whole_lists, r);
     return;
   }
   merge_line(lines[0], lines[1], make, count, nullptr, console, before, clock, lists, held,
-             anywhere, r);
+             anywhere, whole_lists, r);
+  if (r.end == PairEnd::whole_list) return;
   bool allowed = anywhere || switch_allowed(before, lines[0], lines[1]);
   if (out) put_whole_lines(*out, lines[0], lines[1], allowed, clock);
   r.end = allowed ? PairEnd::switched : PairEnd::kept;
@@ -520,7 +541,7 @@ std::size_t numbers_in_code(std::string_view line1, Tokens t1, Tokens t2, std::s
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
                       std::size_t stored_line_max, const Blocks& before, const ClockText& clock,
-                      const ListContext& lists, bool anywhere) {
+                      const ListContext& lists, bool anywhere, bool whole_lists) {
   const std::string_view lines[2] = {line1, line2};
   bool stored = line1.size() <= stored_line_max && line2.size() <= stored_line_max;
   PairResult r;
@@ -546,11 +567,12 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
   }
   if (stored) {
     auto tokens = [&](int i) { return (i ? list2 : list1).tokens.data(); };
-    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, true, anywhere, r);
+    merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, true, anywhere,
+                  whole_lists, r);
   } else {
     auto tokens = [&](int i) { return LineTokens(lines[i]); };
     merge_checked(lines, tokens, counts[0], out, console, before, clock, lists, false, anywhere,
-                  r);
+                  whole_lists, r);
   }
   // Numbers after a '/*' glide in the output, but in a comment: the tally
   // counts those in code.

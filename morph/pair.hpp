@@ -25,11 +25,14 @@ namespace scenetween {
 // Different token counts are reported, and nothing is written. The
 // expressions and switches follow clock's name. A list's count does not
 // glide: the pair switches there, with lists the text before both lines
-// where the look back may need it (list_counts.hpp).
+// where the look back may need it (list_counts.hpp). With whole_lists, at
+// the count of a list that switches whole (sor, lathe) nothing is written
+// but the console, and the end is PairEnd::whole_list: the caller switches
+// the object's lines from there.
 PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList& list1,
                       TokenList& list2, Writer* out, Writer& console,
                       std::size_t stored_line_max, const Blocks& before,
                       const ClockText& clock = standard_clock(), const ListContext& lists = {},
-                      bool anywhere = false);
+                      bool anywhere = false, bool whole_lists = false);
 
 }  // namespace scenetween

@@ -17,6 +17,9 @@ enum class PairEnd {
   switched,       // the walk ended early: written as a switch at clock 0.5
   kept,           // the walk ended early where no switch may stand: the start's line
   counts_differ,  // different token counts: nothing written, the comparison ends
+  // Where asked (merge_pair's whole_lists): the walk ended at the count of
+  // a list that switches whole (whole_list below); nothing written.
+  whole_list,
 };
 
 struct PairResult {
@@ -28,6 +31,9 @@ struct PairResult {
   bool classes_differ = false;
   // The walk ended at a list's count (list_counts.hpp): two numbers.
   bool list_count = false;
+  // That list switches whole with its count (CountMatch::whole(): sor,
+  // lathe), from that line to the end of its object.
+  bool whole_list = false;
   // The walk ended at equal tokens that white space parts in one line
   // only, where it makes one name or number of two (runs_on): x1 and x 1.
   // token1 and token2 then hold both tokens with what stands between.

@@ -176,6 +176,8 @@ class Tail {
     line_[0] = from.line1;
     line_[1] = from.line2;
     hold_ = free() ? Hold::none : Hold::lost;
+    recent_[0] = merger.rest_before(0);
+    recent_[1] = merger.rest_before(1);
   }
 
   void take(const AlignStep& step);
@@ -203,6 +205,8 @@ class Tail {
     // A gap's: a line without tokens stands in a string or a comment, where
     // it is text: the gap goes out as lines of both scenes, whole.
     bool text = false;
+    // A match's: its lines hold the count of a list that switches whole.
+    bool whole = false;
   };
   // Whether what was written since the last point where both scenes were
   // free is still held: none (they are free now), held, or lost (they are
@@ -212,16 +216,28 @@ class Tail {
   // Whether both scenes are free, with no more block directives open than
   // where the rest began: inside a block what is written is held, so that
   // a stretch can still widen to the block's start.
+  // Inside a whole list's object nothing is free: it switches whole.
   bool free() const {
     return now_[0].free() && now_[1].free() && now_[0].directives <= base_[0] &&
-           now_[1].directives <= base_[1];
+           now_[1].directives <= base_[1] && !in_list();
   }
+  bool in_list() const { return list_[0].is_open() || list_[1].is_open(); }
   // Past a step's lines.
   void advance(const AlignStep& step) {
     for (int s = 0; s < 2; ++s) {
       was_[s] = now_[s];
       now_[s] = step.after[s];
       line_[s] += step.lines[s].size();
+      for (std::string_view l : step.lines[s]) {
+        list_[s].feed(l);
+        recent_[s] += l;
+        if (!l.empty() && l.back() != '\n') recent_[s] += '\n';
+      }
+      // The last few KiB, whole lines, for the look back of a count.
+      if (recent_[s].size() > 8192) {
+        std::size_t nl = recent_[s].find('\n', recent_[s].size() - 4096);
+        recent_[s].erase(0, nl == std::string::npos ? recent_[s].size() : nl + 1);
+      }
     }
   }
   void match(const AlignStep& step);
@@ -236,6 +252,7 @@ class Tail {
   void settle_at_free();
   void release();
   void write_stretch();
+  void keep_list();
   void drop_held();
 
   Merger& merger_;
@@ -259,13 +276,20 @@ class Tail {
   GapCount held_gaps_;
   std::string text_;  // a gap's text, reused
   std::vector<std::string_view> split_[2];
+  // The object of a whole list whose count differs, in each scene; whether
+  // the held stretch holds one (it goes out unmerged), and whether the
+  // start scene's lines of one stand (past the bounds).
+  ObjectBraces list_[2];
+  std::string recent_[2];  // the last lines of each scene before the next
+  bool whole_ = false;
+  bool keeping_ = false;
 };
 
 void Tail::take(const AlignStep& step) {
   Lines s = step.lines[0], e = step.lines[1];
   // Right after a declaration's closing brace a stretch may end only
   // where the next lines show that nothing more belongs to it.
-  if (hold_ == Hold::held && !free() && !s.empty() && !e.empty() &&
+  if (hold_ == Hold::held && !free() && !in_list() && !s.empty() && !e.empty() &&
       free_before(now_[0], s[0]) && free_before(now_[1], e[0]) &&
       now_[0].directives <= base_[0] && now_[1].directives <= base_[1]) {
     settle_at_free();
@@ -303,6 +327,22 @@ void Tail::match(const AlignStep& step) {
   // the same: a stretch writes it unmerged (write_stretch).
   const Blocks *b = step.before, *a = step.after;
   std::string_view s = step.lines[0][0], e = step.lines[1][0];
+  std::string_view counts[2];
+  if (s != e && !in_list() && !b[0].in_text() && !b[1].in_text() &&
+      merger_.switches_whole(s, e, b[0], recent_, counts)) {
+    // A list's count that differs: from its line to its object's end both
+    // scenes' lines switch whole, held as a stretch.
+    Op op{Op::match, {line_[0], line_[1]}, step.before[0], Form::lines, false};
+    op.whole = true;
+    advance(step);
+    ++counts_.aligned;
+    for (int i = 0; i < 2; ++i) {
+      list_[i].open();
+      list_[i].feed(step.lines[i][0].substr(after_token(step.lines[i][0], counts[i])));
+    }
+    route(op, step.lines[0], step.lines[1]);
+    return;
+  }
   if (s != e && (b[0].in_text() || b[1].in_text() ||
                  (!(b[0].free() && b[1].free() && a[0].free() && a[1].free() &&
                     switch_allowed(b[0], s, e)) &&
@@ -375,7 +415,26 @@ Form Tail::form_of(const AlignStep& step) const {
 
 // Writes op, or holds it where a stretch around it may yet have to switch.
 void Tail::route(const Op& op, Lines s, Lines e) {
-  bool stuck = op.kind == Op::gap && op.form == Form::stuck;
+  // Where no stretch can begin before a whole list's count, it is merged
+  // as any pair: its object cannot switch.
+  if (op.whole && hold_ == Hold::lost) {
+    list_[0].close();
+    list_[1].close();
+  }
+  bool stuck = (op.kind == Op::gap && op.form == Form::stuck) || (op.whole && in_list());
+  if (keeping_) {
+    for (std::string_view l : s) merger_.text(l);
+    if (op.kind == Op::gap) {
+      GapCount c = count_gap(s, e, op.text);
+      counts_.kept += c.pairs + c.removed + c.added;
+    } else if (s[0] != e[0]) {
+      ++counts_.kept;
+    }
+    if (!in_list()) keeping_ = false;
+    if (free()) hold_ = Hold::none;
+    return;
+  }
+  whole_ = whole_ || (op.whole && in_list());
   switch (hold_) {
     case Hold::none:
       if (!stuck && free()) {
@@ -477,6 +536,10 @@ void Tail::settle() {
   bool past = false;
   for (int i = 0; i < 2; ++i)
     past = past || held_lines_[i] > bounds_.window_lines || held_[i].size() > bounds_.window_bytes;
+  if (whole_ && (past || levels_[0].broken() || levels_[1].broken())) {
+    keep_list();
+    return;
+  }
   if (past || (widen_ && (levels_[0].broken() || levels_[1].broken()))) {
     release();
     return;
@@ -492,7 +555,8 @@ void Tail::settle_at_free() {
 
 void Tail::finish() {
   if (hold_ != Hold::held) return;
-  if (widen_ && levels_[0].balanced() && levels_[1].balanced()) write_stretch();
+  if (whole_ && in_list()) release();  // the scenes end inside the object: as merged
+  else if (widen_ && levels_[0].balanced() && levels_[1].balanced()) write_stretch();
   else release();
 }
 
@@ -532,6 +596,7 @@ void Tail::drop_held() {
   held_notes_.clear();
   held_gaps_ = {};
   widen_ = false;
+  whole_ = false;
   hold_ = free() ? Hold::none : Hold::lost;
 }
 
@@ -553,7 +618,8 @@ void Tail::write_stretch() {
       t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
       from[i] = op.end[i];
     }
-    if (op.kind == Op::match && t[0] != t[1] && !sizes_array(op.before, t[0]) &&
+    if (op.kind == Op::match && t[0] != t[1] && whole_) ++counts_.switched;
+    if (op.kind == Op::match && t[0] != t[1] && !whole_ && !sizes_array(op.before, t[0]) &&
         merger_.merged_text(t[0], t[1], op.before, text_)) {
       branch[0] += text_;
       branch[1] += text_;
@@ -569,11 +635,46 @@ void Tail::write_stretch() {
   counts_.switched += held_gaps_.pairs;
   counts_.added += held_gaps_.added;
   counts_.removed += held_gaps_.removed;
-  if (notes_.err)
+  if (notes_.err && whole_)
+    merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
+                          "a list's count differs, so the lines from it to its object's end "
+                          "switch whole at clock 0.5" +
+                          (held_gaps_.empty() ? "" : " (" + what_changed(held_gaps_, false) + ")") +
+                          "\n");
+  else if (notes_.err)
     merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
                           what_changed(held_gaps_, false) +
                           "; no directive can stand there, so the stretch around it switches "
                           "whole at clock 0.5\n");
+  drop_held();
+}
+
+// A whole list whose object passes the window: the start scene's lines
+// held stand, and its lines after them until the object ends.
+void Tail::keep_list() {
+  std::size_t note_from = 0;
+  for (const Op& op : ops_) {
+    if (op.kind != Op::note) continue;
+    merger_.note_in_order(std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
+    note_from = op.line[0];
+  }
+  merger_.text(held_[0]);
+  counts_.kept += held_gaps_.pairs + held_gaps_.removed + held_gaps_.added;
+  std::size_t from[2] = {0, 0};
+  for (const Op& op : ops_) {
+    if (op.kind == Op::note) continue;
+    std::string_view t[2];
+    for (int i = 0; i < 2; ++i) {
+      t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
+      from[i] = op.end[i];
+    }
+    if (op.kind == Op::match && t[0] != t[1]) ++counts_.kept;
+  }
+  if (notes_.err)
+    merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
+                          "a list's count differs, and no switch of its object can stand within "
+                          "the window: the start scene's lines stand, its count and list\n");
+  keeping_ = in_list();
   drop_held();
 }
 

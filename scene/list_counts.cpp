@@ -142,9 +142,13 @@ CountMatch::Verdict CountMatch::step(const Token& t, const Token* before) {
       state_ = state_ == types ? typed_brace : prism_brace;
       return more;
     case brace:
-      return t.cls == Word && list_word(t.text) ? yes : no;
+      if (t.cls != Word || !list_word(t.text)) return no;
+      whole_ = t.text == "sor" || t.text == "lathe";
+      return yes;
     case typed_brace:
-      return t.cls == Word && typed_list_word(t.text) ? yes : no;
+      if (t.cls != Word || !typed_list_word(t.text)) return no;
+      whole_ = t.text == "lathe";
+      return yes;
     case prism_brace:
       return t.cls == Word && t.text == "prism" ? yes : no;
     case height2:
@@ -196,7 +200,8 @@ CountMatch::Verdict CountMatch::height(const Token& t) {
   return more;
 }
 
-bool count_before(CountMatch m, const ListContext& lists) {
+bool count_before(CountMatch m, const ListContext& lists, bool& whole) {
+  whole = false;
   if (lists.unknown) return true;
   std::vector<Token> tokens;
   for (int i = 0; i < 2; ++i) {
@@ -215,11 +220,30 @@ bool count_before(CountMatch m, const ListContext& lists) {
       CountMatch::Verdict v = CountMatch::more;
       for (std::size_t k = tokens.size(); k-- > 0 && v == CountMatch::more;)
         v = side.step(tokens[k], k > 0 ? &tokens[k - 1] : nullptr);
-      if (v == CountMatch::yes) return true;
+      if (v == CountMatch::yes) {
+        whole = side.whole();
+        return true;
+      }
       if (v == CountMatch::no) break;
     }
   }
   return false;
+}
+
+void ObjectBraces::feed(std::string_view text) {
+  if (depth_ == 0) return;
+  TextState s = state_;
+  for (char c : text) {
+    if (s == TextState::code || s == TextState::slash) {
+      if (c == '{') {
+        ++depth_;
+      } else if (c == '}' && --depth_ == 0) {
+        return;
+      }
+    }
+    s = next_state(s, c, comments_);
+  }
+  state_ = s;
 }
 
 // count_may_look_back from byte i on, the bytes before it spaces.

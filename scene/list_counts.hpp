@@ -50,6 +50,10 @@ class CountMatch {
   // before it on its line, or null: a comment's marks are two tokens, '*'
   // (Other) and '/' (Word), with no white space between.
   Verdict step(const Token& t, const Token* before);
+  // After yes: whether the keyword is one whose whole list switches with
+  // its count where the count differs (sor, lathe: their points must stay
+  // in order at every clock, which no glide of some of them keeps).
+  bool whole() const { return whole_; }
 
  private:
   enum State : unsigned char {
@@ -70,23 +74,70 @@ class CountMatch {
   std::size_t parens_ = 0;    // round brackets of a height closed after the token
   std::size_t comments_ = 0;  // /* */ comments the token stands in
   bool skip_ = false;    // the token is the other half of a comment's mark
+  bool whole_ = false;   // the keyword matched switches its whole list
 };
 
 // Whether the Number at p of a line's tokens t (the stored tokens or a
 // long line's) is a list's count; where its line starts within a count's
 // words, the text before it in either scene tells. The tokens are taken
 // as copies: a long line's may scan the line again to give an earlier one.
-bool count_before(CountMatch m, const ListContext& lists);
+// whole: whether the count's keyword switches its whole list (CountMatch::
+// whole()); a count whose text before is not at hand is no such one.
+bool count_before(CountMatch m, const ListContext& lists, bool& whole);
 template <class Tokens>
-bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
+bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists, bool& whole) {
   CountMatch m;
+  whole = false;
   for (std::size_t q = p; q-- > 0;) {
     Token before, at = t[q];
     if (q > 0) before = t[q - 1];
     CountMatch::Verdict v = m.step(at, q > 0 ? &before : nullptr);
+    if (v == CountMatch::yes) whole = m.whole();
     if (v != CountMatch::more) return v == CountMatch::yes;
   }
-  return count_before(m, lists);
+  return count_before(m, lists, whole);
+}
+template <class Tokens>
+bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
+  bool whole;
+  return is_list_count(t, p, lists, whole);
+}
+
+// The braces of a whole list's object in one scene, outside strings and
+// comments, from its count on: open until the brace before the count
+// closes.
+class ObjectBraces {
+ public:
+  // From right after the count, the object's brace open.
+  void open() {
+    depth_ = 1;
+    state_ = TextState::code;
+    comments_ = 0;
+  }
+  bool is_open() const { return depth_ > 0; }
+  void close() { depth_ = 0; }
+  void feed(std::string_view text);
+
+ private:
+  long depth_ = 0;
+  TextState state_ = TextState::code;
+  std::size_t comments_ = 0;  // /* */ comments open
+};
+
+// Where token, a part of line, ends in it (else the line's end): where
+// the braces of a count's object are followed from.
+inline std::size_t after_token(std::string_view line, std::string_view token) {
+  const char* end = token.data() + token.size();
+  const char* begin = line.data();
+  return end >= begin && end <= begin + line.size() ? static_cast<std::size_t>(end - begin)
+                                                    : line.size();
+}
+
+// Whether text may name a keyword whose whole list switches with its
+// count (sor, lathe): a quick test of its bytes, never false where one
+// stands.
+inline bool may_name_whole_list(std::string_view text) {
+  return text.find("sor") != text.npos || text.find("lathe") != text.npos;
 }
 
 // Whether the tokens of line may start within a count's words, so that

@@ -376,7 +376,11 @@ TEST_P(ListCountRenderTest, EveryFrameParses) {
   TempDir dir;
   Outcome morph = morph_pair(dir, GetParam(), {"start.pov", "end.pov"});
   ASSERT_EQ(morph.status, 1);
-  ASSERT_NE(morph.errors.find("count the items of a list"), std::string::npos) << morph.errors;
+  // A count that switches alone says so; a sor's or a lathe's switches
+  // with its whole list.
+  ASSERT_TRUE(morph.errors.find("count the items of a list") != std::string::npos ||
+              morph.errors.find("a list's count differs") != std::string::npos)
+      << morph.errors;
 
   ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
   ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
@@ -389,7 +393,7 @@ TEST_P(ListCountRenderTest, EveryFrameParses) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ListCountRenderTest,
                          ::testing::Values("count_mesh_", "count_lathe_", "count_prism_",
-                                           "count_comment_"),
+                                           "count_comment_", "count_sor_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            return s.substr(6, s.size() - 7);
