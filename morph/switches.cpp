@@ -26,6 +26,10 @@ void put_whole_lines(Writer& out, std::string_view line1, std::string_view line2
 bool switch_allowed(const Blocks& before, std::string_view line1, std::string_view line2) {
   if (!before.free() || holds_block_directive(line1) || holds_block_directive(line2)) return false;
   for (std::string_view line : {line1, line2}) {
+    // Most lines hold no byte that can change free blocks: they leave them
+    // as they found them.
+    const char* end = line.data() + line.size();
+    if (find_block_byte(line.data(), end, before.value == Blocks::Value::braced) == end) continue;
     BlockState after(before);
     after.feed(line);
     if (!after.blocks().free()) return false;
