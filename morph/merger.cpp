@@ -256,6 +256,28 @@ int name_end(std::string_view text) {
   return -1;
 }
 
+// A line with its line feed, as a branch of the hold writes it.
+std::string with_line_feed(std::string_view line) {
+  std::string s(line);
+  if (s.empty() || s.back() != '\n') s += '\n';
+  return s;
+}
+
+// A trouble of the pair at place whose lines go out whole, each as its
+// scene has it; lines holds their text while the trouble is in use.
+HoldTrouble whole_lines(std::string_view line1, std::string_view line2, const PairPlace& place,
+                        std::string (&lines)[2]) {
+  lines[0] = with_line_feed(line1);
+  lines[1] = with_line_feed(line2);
+  HoldTrouble t;
+  t.start = lines[0];
+  t.end = lines[1];
+  t.line[0] = place.line1;
+  t.line[1] = place.line2;
+  t.whole = true;
+  return t;
+}
+
 // A place of the hold's where the scenes leave b1 and b2 open, the lines
 // after it numbered line1 and line2.
 HoldPoint hold_point(const Blocks& b1, const Blocks& b2, bool free, std::size_t line1,
@@ -705,9 +727,7 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
   if (inside && !list_merged_ && !hold_.switch_open()) {
     // The object's switch was given up past the bound: the start scene's
     // count and list stand.
-    std::string line(line1);
-    if (line.empty() || line.back() != '\n') line += '\n';
-    hold_.text(line, low);
+    hold_.text(with_line_feed(line1), low);
     ++tally_.kept;
     count(line1.size(), true);
     return true;
@@ -716,15 +736,8 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     // From a whole list's count to its object's end, each pair goes out
     // as both scenes' own lines; the count's note tells of the switch.
     if (r.end == PairEnd::whole_list) open_list(r, line1, line2);
-    std::string lines[2] = {std::string(line1), std::string(line2)};
-    for (std::string& l : lines)
-      if (l.empty() || l.back() != '\n') l += '\n';
-    HoldTrouble t;
-    t.start = lines[0];
-    t.end = lines[1];
-    t.line[0] = place.line1;
-    t.line[1] = place.line2;
-    t.whole = true;
+    std::string lines[2];
+    HoldTrouble t = whole_lines(line1, line2, place, lines);
     if (r.end == PairEnd::whole_list && notes_.err)
       append_reason(t.note, notes_, {place.line1, place.line2}, r);
     // Where the object cannot switch but for the bound (the scenes end
@@ -772,15 +785,8 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
     // In a string or a /* */ comment from an earlier line the tokens are
     // text: nothing glides, and each scene's line stands whole in its
     // branch.
-    std::string lines[2] = {std::string(line1), std::string(line2)};
-    for (std::string& l : lines)
-      if (l.empty() || l.back() != '\n') l += '\n';
-    HoldTrouble t;
-    t.start = lines[0];
-    t.end = lines[1];
-    t.line[0] = place.line1;
-    t.line[1] = place.line2;
-    t.whole = true;
+    std::string lines[2];
+    HoldTrouble t = whole_lines(line1, line2, place, lines);
     if (notes_.err)
       t.note = note_head(notes_, {place.line1, place.line2}, {1, 1}) +
                (b1.string || b2.string
