@@ -435,8 +435,8 @@ TEST(Align, Morph) {
            glide(1, 2) + "\n",
        mismatch("a 1", 2, "a 1 2", 3),
        "scenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
-       "scenetween: a.pov:2-5: b.pov:2-6: 1 line added; no directive can stand there, so the "
-       "stretch around it switches whole at clock 0.5\n"},
+       "scenetween: a.pov:2-5: b.pov:2-6: 1 line added, 1 line replaced; no directive can stand "
+       "there, so the stretch around it switches whole at clock 0.5\n"},
       {"a 1\nF(1,\n  2,\n  3)\nb 2\n", "a 1 2\nF(1,\n  2,\n  4, 5,\n  3)\nb 3\n",
        removed_if + "a 1\n" + other + "a 1 2\n" + end + removed_if + "F(1,\n  2,\n  3)\n" + other +
            "F(1,\n  2,\n  4, 5,\n  3)\n" + end + std::string("b") + glide(2, 3) + "\n",
@@ -604,37 +604,43 @@ namespace scenetween {
 namespace {
 
 // Past the window an array's size stands with the start's lines of its
-// list: the size glides only where its list does.
+// list, to the array's end: no item glides into its neighbour's place.
+// The size on the line of the word array, or on a line of its own, where
+// the window's lines no longer reach the array's end and the rest is
+// paired in order: the start's lines after its array go as removed lines,
+// so that each clock has each scene's line once.
 TEST(Align, ArraySizePastTheWindow) {
   AlignBounds small;
-  small.window_lines = 4;
-  std::string a = "#declare A = array[8] {\n", b = "#declare A = array[10] {\n";
-  for (int i = 0; i < 8; ++i) {
-    std::string n = std::to_string(i);
-    a += "<" + n + ",0,0>,\n";
-    b += "<" + n + ",0,0>,\n";
-    if (i == 3) b += "<1,1,1>, <2,2,2>,\n";
-  }
-  a += "}\n";
-  b += "}\n";
-  Result r = morph(a, b, small);
-  // Eight items at every clock, as the size says.
-  EXPECT_EQ(r.output, "#declare A=array[8]{\n<0,0,0>,\n<1,0,0>,\n<2,0,0>,\n<3,0,0>,\n<4,0,0>,\n<" +
-                          glide(5, 4) + ",0,0>,\n<" + glide(6, 5) + ",0,0>,\n<" + glide(7, 6) +
-                          ",0,0>,\n}\n");
-  EXPECT_EQ(r.console, "8.000000 -> 10.000000 ..\n" + mismatch("<4,0,0>,", 8, "<1,1,1>, <2,2,2>,", 16));
+  small.window_lines = 8;
   const std::string stand =
-      "no directive can stand there, and no stretch around it within the window: the start "
-      "scene's lines stand\n";
-  EXPECT_EQ(r.notes,
-            "scenetween: a.pov:1: b.pov:1: 8 and 10 count the items of a list, which cannot glide; "
-            "no switch can stand here (a block directive, or inside brackets, an array or a "
-            "comment across lines), so the start scene's line is kept\n"
-            "scenetween: a.pov:6: b.pov:6: no alignment within 256 lines added or removed and a "
-            "window of 4 lines: the next 256 of each are paired in order\n"
-            "scenetween: a.pov:6: b.pov:6: 1 line replaced; " + stand +
-            "scenetween: a.pov:10: b.pov:10: 1 line replaced; " + stand +
-            "scenetween: a.pov:11: b.pov:11: 1 line added; " + stand);
+      "scenetween: a.pov:1: b.pov:1: no directive can stand inside an array, and no stretch "
+      "around it within the window: from here to the array's end the start scene's lines stand\n";
+  const struct {
+    std::string open, after, notes;
+  } cases[] = {
+      {"#declare A = array[", "sphere{<1,2," + glide(3, 4) + ">,1}\n", stand},
+      {"#declare A = array[\n",
+       removed_if + "sphere { <1, 2, 3>, 1 }\n#end\n#if (clock >= 0.5)\nsphere { <1, 2, 4>, 1 }\n#end\n",
+       "scenetween: a.pov:6: b.pov:6: no alignment within 256 lines added or removed and a window "
+       "of 8 lines: the next 256 of each are paired in order\n" + stand},
+  };
+  for (const auto& c : cases) {
+    std::string a = c.open + "16] {\n", b = c.open + "18] {\n";
+    for (int i = 0; i < 16; ++i) {
+      std::string n = std::to_string(i);
+      a += "<" + n + ",0,0>,\n";
+      b += "<" + n + ",0,0>,\n";
+      if (i == 2) b += "<1,1,1>, <2,2,2>,\n";
+    }
+    a += "}\n";
+    b += "}\n";
+    Result r = morph(a + "sphere { <1, 2, 3>, 1 }\n", b + "sphere { <1, 2, 4>, 1 }\n", small);
+    EXPECT_EQ(r.output, a + c.after) << c.open;
+    EXPECT_EQ(r.console, "16.000000 -> 18.000000 ..\n" +
+                             mismatch("<3,0,0>,", 8, "<1,1,1>, <2,2,2>,", 16))
+        << c.open;
+    EXPECT_EQ(r.notes, c.notes) << c.open;
+  }
 }
 
 }  // namespace

@@ -209,10 +209,11 @@ void put_unmerged(Writer* out, std::string_view line1, std::string_view line2,
 
 // The look back of a pair of the rest of both scenes, whose text before
 // is not at hand: a line that starts within what may be a count's words
-// switches there, where nothing is open that would keep the start's line.
+// switches there, where nothing is open that would keep the start's line;
+// between an array's word and its '{', a number is its size.
 ListContext tail_context(const Blocks& before) {
   ListContext c;
-  c.unknown = before.open();
+  c.unknown = before.open() || before.array == Blocks::named;
   return c;
 }
 
@@ -552,7 +553,10 @@ void Merger::finish() {
 
 bool Merger::line(std::string_view line, SceneInput& in1, SceneInput& in2) {
   if (ended_) return equal(line);
-  if (!hold_.active() && changes_nothing(line, line, in1, in2)) return equal(line);
+  // A line that ends in a name is held: a next line that opens its
+  // subscript takes no switch before it, one can begin before this line.
+  if (!hold_.active() && changes_nothing(line, line, in1, in2) && !ends_in_name(line))
+    return equal(line);
   if (!hold_.active()) {
     drain();  // the batches may yet end the run before the line
     if (ended_) return equal(line);

@@ -207,6 +207,9 @@ class Tail {
     bool text = false;
     // A match's: its lines hold the count of a list that switches whole.
     bool whole = false;
+    // A match's: it neither merges nor switches as a line of its own, so
+    // that a stretch around it must switch.
+    bool stuck = false;
   };
   // Whether what was written since the last point where both scenes were
   // free is still held: none (they are free now), held, or lost (they are
@@ -241,6 +244,7 @@ class Tail {
     }
   }
   void match(const AlignStep& step);
+  void route_match(const AlignStep& step, bool stuck = false);
   void gap(const AlignStep& step, bool noted);
   void note(std::string text);
   Form form_of(const AlignStep& step) const;
@@ -253,6 +257,8 @@ class Tail {
   void release();
   void write_stretch();
   void keep_list();
+  void keep_array();
+  void keep_held();
   void drop_held();
 
   Merger& merger_;
@@ -283,6 +289,18 @@ class Tail {
   std::string recent_[2];  // the last lines of each scene before the next
   bool whole_ = false;
   bool keeping_ = false;
+  // The start scene's lines stand to where both scenes are free (an
+  // array's), not only to a whole list's end.
+  bool keep_to_free_ = false;
+  // While so: the start scene's blocks, and its lines after its array's
+  // end, which go out as removed lines where it is free again (the end
+  // scene's lines there stand after the end's array).
+  BlockState kept_state_;
+  std::string kept_after_;
+  bool kept_past_ = false;  // the start scene's array has ended
+  void keep_start_lines(Lines s);
+  void flush_kept_after();
+  bool in_array() const { return now_[0].array != Blocks::none || now_[1].array != Blocks::none; }
 };
 
 void Tail::take(const AlignStep& step) {
@@ -323,8 +341,10 @@ void Tail::match(const AlignStep& step) {
   // scene takes no directive before it or after it, or its lines are no
   // switch of their own (switch_allowed(), which the merge of a pair asks
   // too: it sees the start scene's state only); a stretch around it may.
-  // A line that sizes an array, whose size does not glide, is a match all
-  // the same: a stretch writes it unmerged (write_stretch).
+  // A line that sizes an array whose initializer goes on past it is a
+  // match all the same (its size does not glide): held as stuck, so that a
+  // stretch writes it unmerged (write_stretch). One that closes its array
+  // is a line as any.
   const Blocks *b = step.before, *a = step.after;
   std::string_view s = step.lines[0][0], e = step.lines[1][0];
   std::string_view counts[2];
@@ -343,14 +363,26 @@ void Tail::match(const AlignStep& step) {
     route(op, step.lines[0], step.lines[1]);
     return;
   }
-  if (s != e && (b[0].in_text() || b[1].in_text() ||
-                 (!(b[0].free() && b[1].free() && a[0].free() && a[1].free() &&
-                    switch_allowed(b[0], s, e)) &&
-                  !sizes_array(b[0], s) && !merger_.merges(s, e, b[0])))) {
+  if (s == e) {
+    route_match(step);
+    return;
+  }
+  if (b[0].in_text() || b[1].in_text()) {
     gap(step, true);
     return;
   }
+  bool own = b[0].free() && b[1].free() && a[0].free() && a[1].free() && switch_allowed(b[0], s, e);
+  bool stuck = !own && !merger_.merges(s, e, b[0]);
+  if (stuck && !(sizes_array(b[0], s) && !(a[0].free() && a[1].free()))) {
+    gap(step, true);
+    return;
+  }
+  route_match(step, stuck);
+}
+
+void Tail::route_match(const AlignStep& step, bool stuck) {
   Op op{Op::match, {line_[0], line_[1]}, step.before[0], Form::lines, false};
+  op.stuck = stuck;
   advance(step);
   ++counts_.aligned;
   route(op, step.lines[0], step.lines[1]);
@@ -421,16 +453,22 @@ void Tail::route(const Op& op, Lines s, Lines e) {
     list_[0].close();
     list_[1].close();
   }
-  bool stuck = (op.kind == Op::gap && op.form == Form::stuck) || (op.whole && in_list());
+  bool stuck = (op.kind == Op::gap && op.form == Form::stuck) || op.stuck ||
+               (op.whole && in_list());
   if (keeping_) {
-    for (std::string_view l : s) merger_.text(l);
+    if (keep_to_free_) keep_start_lines(s);
+    else
+      for (std::string_view l : s) merger_.text(l);
     if (op.kind == Op::gap) {
       GapCount c = count_gap(s, e, op.text);
       counts_.kept += c.pairs + c.removed + c.added;
     } else if (s[0] != e[0]) {
       ++counts_.kept;
     }
-    if (!in_list()) keeping_ = false;
+    if (keep_to_free_ ? free() : !in_list()) {
+      flush_kept_after();
+      keeping_ = keep_to_free_ = false;
+    }
     if (free()) hold_ = Hold::none;
     return;
   }
@@ -525,6 +563,7 @@ void Tail::keep(Op op, Lines s, Lines e) {
     op.end[i] = held_[i].size();
   }
   if (op.kind == Op::gap) held_gaps_ += count_gap(s, e, op.text);
+  else if (op.stuck) ++held_gaps_.pairs;  // it switches, or stands, as a gap's pair
   ops_.push_back(op);
 }
 
@@ -538,6 +577,13 @@ void Tail::settle() {
     past = past || held_lines_[i] > bounds_.window_lines || held_[i].size() > bounds_.window_bytes;
   if (whole_ && (past || levels_[0].broken() || levels_[1].broken())) {
     keep_list();
+    return;
+  }
+  // No directive stands inside an array: past the bounds, with a gap in it
+  // that cannot switch, the start scene's lines stand to the array's end,
+  // its size and its items alike.
+  if (past && widen_ && in_array()) {
+    keep_array();
     return;
   }
   if (past || (widen_ && (levels_[0].broken() || levels_[1].broken()))) {
@@ -554,6 +600,7 @@ void Tail::settle_at_free() {
 }
 
 void Tail::finish() {
+  flush_kept_after();
   if (hold_ != Hold::held) return;
   if (whole_ && in_list()) release();  // the scenes end inside the object: as merged
   else if (widen_ && levels_[0].balanced() && levels_[1].balanced()) write_stretch();
@@ -618,7 +665,7 @@ void Tail::write_stretch() {
       t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
       from[i] = op.end[i];
     }
-    if (op.kind == Op::match && t[0] != t[1] && whole_) ++counts_.switched;
+    if (op.kind == Op::match && !op.stuck && t[0] != t[1] && whole_) ++counts_.switched;
     if (op.kind == Op::match && t[0] != t[1] && !whole_ && !sizes_array(op.before, t[0]) &&
         merger_.merged_text(t[0], t[1], op.before, text_)) {
       branch[0] += text_;
@@ -652,6 +699,58 @@ void Tail::write_stretch() {
 // A whole list whose object passes the window: the start scene's lines
 // held stand, and its lines after them until the object ends.
 void Tail::keep_list() {
+  keep_held();
+  if (notes_.err)
+    merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
+                          "a list's count differs, and no switch of its object can stand within "
+                          "the window: the start scene's lines stand, its count and list\n");
+  keeping_ = in_list();
+  drop_held();
+}
+
+void Tail::keep_array() {
+  keep_held();
+  const std::size_t one[2] = {1, 1};
+  if (notes_.err)
+    merger_.note_in_order(note_head(notes_, held_from_, one) +
+                          "no directive can stand inside an array, and no stretch around it "
+                          "within the window: from here to the array's end the start scene's "
+                          "lines stand\n");
+  keeping_ = keep_to_free_ = !free();
+  kept_state_ = BlockState(now_[0]);
+  kept_past_ = now_[0].array == Blocks::none;
+  drop_held();
+}
+
+// The start scene's lines while its array is kept: to the array's end as
+// they are; after it held until the start scene is free again and written
+// as removed lines, since the end scene's lines after its own array's end
+// come later.
+void Tail::keep_start_lines(Lines s) {
+  for (std::string_view l : s) {
+    kept_state_.feed(l);
+    if (!kept_past_) {
+      merger_.text(l);
+      kept_past_ = kept_state_.blocks().array == Blocks::none;
+      continue;
+    }
+    kept_after_ += l;
+    if (kept_state_.blocks().free()) flush_kept_after();
+  }
+}
+
+void Tail::flush_kept_after() {
+  if (kept_after_.empty()) return;
+  text_.clear();
+  const std::string_view start[1] = {kept_after_};
+  put_switch(text_, ifs_, start, {});
+  merger_.text(text_);
+  kept_after_.clear();
+}
+
+
+// Writes the start scene's held lines, its notes before them.
+void Tail::keep_held() {
   std::size_t note_from = 0;
   for (const Op& op : ops_) {
     if (op.kind != Op::note) continue;
@@ -668,14 +767,8 @@ void Tail::keep_list() {
       t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
       from[i] = op.end[i];
     }
-    if (op.kind == Op::match && t[0] != t[1]) ++counts_.kept;
+    if (op.kind == Op::match && !op.stuck && t[0] != t[1]) ++counts_.kept;
   }
-  if (notes_.err)
-    merger_.note_in_order(note_head(notes_, held_from_, held_lines_) +
-                          "a list's count differs, and no switch of its object can stand within "
-                          "the window: the start scene's lines stand, its count and list\n");
-  keeping_ = in_list();
-  drop_held();
 }
 
 }  // namespace

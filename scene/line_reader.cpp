@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
 
 #if defined(__SSE2__)
@@ -593,6 +594,16 @@ std::string_view take_same_lines(SceneInput& a, SceneInput& b, bool directives) 
       break;
     }
     take -= 8;
+  }
+  // A last line that ends in a name is left for the caller to read alone:
+  // the line after it may open the name's subscript, where no switch can
+  // begin, so one may have to begin before it.
+  std::size_t code = take;
+  while (code > 0 && white_space(pa[code - 1])) --code;
+  if (code > 0 && (word_char(pa[code - 1]) || pa[code - 1] == '/')) {
+    std::size_t start = code;
+    while (start > 0 && pa[start - 1] != '\n') --start;
+    if (ends_in_name(std::string_view(pa + start, take - start))) take = start;
   }
   a.pos_ += take;
   b.pos_ += take;
