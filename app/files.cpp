@@ -46,6 +46,28 @@ std::string_view output_clash(const Names& n, const Opened& files) {
 
 }  // namespace
 
+namespace {
+
+// A file opened again, read on its own, closed with it.
+class ReopenedFile : public ByteSource {
+ public:
+  explicit ReopenedFile(File f) : file_(std::move(f)), whole_(file_.get()) {}
+  long read(char* buf, std::size_t n) override { return whole_.read(buf, n); }
+
+ private:
+  File file_;
+  FileSource whole_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> InputSource::again() const {
+  if (!regular_ || name_.empty()) return nullptr;
+  File f(platform::open_input(name_.c_str()));
+  if (!f || !platform::same_file(name_.c_str(), file_)) return nullptr;
+  return std::make_unique<ReopenedFile>(std::move(f));
+}
+
 void report_opening(Writer& console, std::string_view name, std::string_view after) {
   console.put("opening ");
   put_name(console, name);

@@ -24,12 +24,14 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // An open input or list file, read as what it is: a regular file in large
 // freads, anything else (a pipe, a device, a terminal) a read at a time,
 // so that a line is handled as soon as it has come. A failed read's reason
-// is kept; it may come in a read-ahead thread.
+// is kept; it may come in a read-ahead thread. A regular file opened by
+// name can be read again: opened anew, where the name still names it.
 class InputSource : public ByteSource {
  public:
-  explicit InputSource(std::FILE* f)
+  explicit InputSource(std::FILE* f, std::string name = {})
       : file_(f), whole_(f), regular_(platform::is_regular_file(f)),
-        typed_(!regular_ && platform::is_terminal(f)) {}
+        typed_(!regular_ && platform::is_terminal(f)), name_(std::move(name)) {}
+  std::unique_ptr<ByteSource> again() const override;
   bool regular() const { return regular_; }
   bool typed() const override { return typed_; }
   long read(char* buf, std::size_t n) override {
@@ -48,6 +50,7 @@ class InputSource : public ByteSource {
   FileSource whole_;
   bool regular_;
   bool typed_;
+  std::string name_;
   std::atomic<int> error_{0};
 };
 

@@ -35,8 +35,8 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
                  const ClockText& clock, bool verbose) {
   TokenList lists[2];
   for (TokenList& l : lists) l.slots.resize(128);
-  InputSource sources[2] = {InputSource(files.inputs[0].get()),
-                            InputSource(files.inputs[1].get())};
+  InputSource sources[2] = {InputSource(files.inputs[0].get(), n.scenes[0]),
+                            InputSource(files.inputs[1].get(), n.scenes[1])};
   // Both scenes' blocks are followed: a switch stands only where both
   // take a directive.
   SceneInput in[2] = {SceneInput(sources[0]), SceneInput(sources[1])};
@@ -64,7 +64,8 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
               verbose};
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                default_stored_line_max, workers, {}, clock);
-  bool whole = true;
+  // A stretch of the end scene read again must give what was read.
+  bool whole = !tally.read_again_failed;
   // A read error ended the run there.
   for (int i = 0; i < 2; ++i) {
     if (!in[i].error()) continue;

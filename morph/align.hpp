@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "scene/blocks.hpp"
+#include "scene/line_reader.hpp"
 
 namespace scenetween {
 
@@ -51,6 +53,9 @@ class LineSource {
   // What the scene's text before that line leaves open; at the end, what
   // the whole text leaves open.
   virtual Blocks blocks() = 0;
+  // The scene's bytes from the start, read on their own; null where they
+  // cannot be read twice.
+  virtual std::unique_ptr<ByteSource> again() const { return nullptr; }
 };
 
 // One step of an alignment, in the order of the lines. Its lines point into

@@ -306,32 +306,40 @@ std::string rest_notes(const std::string& notes) {
 Result morph_with(unsigned workers, const std::string& a, const std::string& b,
                   const AlignBounds& bounds, std::size_t buffer = 1 << 18,
                   std::size_t chunk = 1 << 20,
-                  std::size_t stored_line_max = default_stored_line_max) {
-  MorphRun run = run_texts(workers, a, b, {true, buffer, chunk, stored_line_max, bounds, true});
+                  std::size_t stored_line_max = default_stored_line_max, bool read_twice = true) {
+  RunSetup s{true, buffer, chunk, stored_line_max, bounds, true};
+  s.read_twice = read_twice;
+  MorphRun run = run_texts(workers, a, b, s);
   return {run.output, run.console, rest_notes(run.notes)};
 }
 
 // The morph in this thread; with workers, small buffers and every line
 // taken as a long one, the same.
-Result morph(const std::string& a, const std::string& b, const AlignBounds& bounds = {}) {
-  Result r = morph_with(0, a, b, bounds);
+// read_twice: whether the end scene can be read again (a file, not a pipe).
+Result morph(const std::string& a, const std::string& b, const AlignBounds& bounds = {},
+             bool read_twice = true) {
+  Result r = morph_with(0, a, b, bounds, 1 << 18, 1 << 20, default_stored_line_max, read_twice);
   auto same = [&](const Result& x, const char* how) {
     EXPECT_EQ(x.output, r.output) << how << "\n" << a << "---\n" << b;
     EXPECT_EQ(x.console, r.console) << how << "\n" << a << "---\n" << b;
     EXPECT_EQ(x.notes, r.notes) << how << "\n" << a << "---\n" << b;
   };
-  same(morph_with(3, a, b, bounds), "with workers");
-  same(morph_with(0, a, b, bounds, 1 << 18, 1 << 20, 0), "as long lines");
+  same(morph_with(3, a, b, bounds, 1 << 18, 1 << 20, default_stored_line_max, read_twice),
+       "with workers");
+  same(morph_with(0, a, b, bounds, 1 << 18, 1 << 20, 0, read_twice), "as long lines");
   // Another clock's name: every expression and switch follows it.
   for (std::size_t stored : {default_stored_line_max, std::size_t{0}}) {
     RunSetup s{true, 1 << 18, 1 << 20, stored, bounds, true, ClockText("T", "")};
+    s.read_twice = read_twice;
     EXPECT_EQ(run_texts(3, a, b, s).output, with_clock(r.output, "T"))
         << a << "---\n" << b << "clock T, stored up to " << stored;
   }
   for (std::size_t buffer : {3, 8, 64})
     for (std::size_t chunk : {1, 5}) {
-      same(morph_with(0, a, b, bounds, buffer, chunk), "small buffers");
-      same(morph_with(3, a, b, bounds, buffer, chunk), "small buffers, with workers");
+      const std::size_t stored = default_stored_line_max;
+      same(morph_with(0, a, b, bounds, buffer, chunk, stored, read_twice), "small buffers");
+      same(morph_with(3, a, b, bounds, buffer, chunk, stored, read_twice),
+           "small buffers, with workers");
     }
   return r;
 }
@@ -558,8 +566,18 @@ TEST(Align, StretchAsLongAsTheWindowSwitches) {
                          "5 lines: the next 256 of each are paired in order\n"
                          "scenetween: a.pov:2-6: b.pov:2-6: 1 line replaced; no directive can "
                          "stand there, so the stretch around it switches whole at clock 0.5\n");
+  // One line more than the window: the stretch goes on past it, the end
+  // scene's lines read again; where they cannot be, the start's stand.
   bounds.window_lines = 4;
   r = morph(a, b, bounds);
+  EXPECT_EQ(r.output, first + removed_if + start + "#else\n#declare A = array[3] {\n Red,\n "
+                      "Gray,\n Green\n}\n#end\nsphere{0,1}\n");
+  EXPECT_EQ(r.notes, "scenetween: a.pov:1: b.pov:1" + unaligned +
+                         "4 lines: the next 256 of each are paired in order\n"
+                         "scenetween: a.pov:2-6: b.pov:2-6: 1 line replaced; no directive can "
+                         "stand there, and the stretch around it is longer than the window: it "
+                         "switches whole at clock 0.5, the end scene's lines read again\n");
+  r = morph(a, b, bounds, false);
   EXPECT_EQ(r.output, first + start + "sphere{0,1}\n");
   EXPECT_EQ(r.notes, "scenetween: a.pov:1: b.pov:1" + unaligned +
                          "4 lines: the next 256 of each are paired in order\n"
@@ -603,26 +621,36 @@ TEST(Align, WorkersKeepTheOrderOfTheRest) {
 namespace scenetween {
 namespace {
 
-// Past the window an array's size stands with the start's lines of its
-// list, to the array's end: no item glides into its neighbour's place.
-// The size on the line of the word array, or on a line of its own, where
-// the window's lines no longer reach the array's end and the rest is
-// paired in order: the start's lines after its array go as removed lines,
-// so that each clock has each scene's line once.
+// Past the window an array whose size differs switches whole, the end
+// scene's lines read again; where they cannot be (a pipe), its size stands
+// with the start's lines of its list, to the array's end.
 TEST(Align, ArraySizePastTheWindow) {
   AlignBounds small;
   small.window_lines = 8;
   const std::string stand =
       "scenetween: a.pov:1: b.pov:1: no directive can stand inside an array, and no stretch "
       "around it within the window: from here to the array's end the start scene's lines stand\n";
+  const std::string unaligned =
+      "scenetween: a.pov:6: b.pov:6: no alignment within 256 lines added or removed and a window "
+      "of 8 lines: the next 256 of each are paired in order\n";
+  const std::string read_again =
+      "no directive can stand there, and the stretch around it is longer than the window: it "
+      "switches whole at clock 0.5, the end scene's lines read again\n";
+  const std::string sa = "sphere { <1, 2, 3>, 1 }\n", sb = "sphere { <1, 2, 4>, 1 }\n";
+  const std::string glides = "sphere{<1,2," + glide(3, 4) + ">,1}\n";
+  const std::string added = "#if (clock >= 0.5)\n" + sb + "#end\n";
+  // The size on the line of the word array, and on a line of its own.
   const struct {
-    std::string open, after, notes;
+    std::string open;
+    bool sphere_in_stretch;  // paired in order with the end's last item
+    std::string stretch_note, kept, kept_notes;
   } cases[] = {
-      {"#declare A = array[", "sphere{<1,2," + glide(3, 4) + ">,1}\n", stand},
-      {"#declare A = array[\n",
-       removed_if + "sphere { <1, 2, 3>, 1 }\n#end\n#if (clock >= 0.5)\nsphere { <1, 2, 4>, 1 }\n#end\n",
-       "scenetween: a.pov:6: b.pov:6: no alignment within 256 lines added or removed and a window "
-       "of 8 lines: the next 256 of each are paired in order\n" + stand},
+      {"#declare A = array[", false,
+       "scenetween: a.pov:1-18: b.pov:1-19: 1 line added, 1 line replaced; " + read_again, glides,
+       stand},
+      {"#declare A = array[\n", true,
+       unaligned + "scenetween: a.pov:1-20: b.pov:1-20: 4 lines replaced; " + read_again,
+       removed_if + sa + "#end\n" + added, unaligned + stand},
   };
   for (const auto& c : cases) {
     std::string a = c.open + "16] {\n", b = c.open + "18] {\n";
@@ -634,12 +662,24 @@ TEST(Align, ArraySizePastTheWindow) {
     }
     a += "}\n";
     b += "}\n";
-    Result r = morph(a + "sphere { <1, 2, 3>, 1 }\n", b + "sphere { <1, 2, 4>, 1 }\n", small);
-    EXPECT_EQ(r.output, a + c.after) << c.open;
-    EXPECT_EQ(r.console, "16.000000 -> 18.000000 ..\n" +
-                             mismatch("<3,0,0>,", 8, "<1,1,1>, <2,2,2>,", 16))
+    const std::string console =
+        "16.000000 -> 18.000000 ..\n" + mismatch("<3,0,0>,", 8, "<1,1,1>, <2,2,2>,", 16);
+    // Read again, the array switches whole, its size with it.
+    Result r = morph(a + sa, b + sb, small);
+    EXPECT_EQ(r.output, c.sphere_in_stretch
+                            ? removed_if + a + sa + "#else\n" + b + "#end\n" + added
+                            : removed_if + a + "#else\n" + b + "#end\n" + glides)
         << c.open;
-    EXPECT_EQ(r.notes, c.notes) << c.open;
+    EXPECT_EQ(r.console, console) << c.open;
+    EXPECT_EQ(r.notes, c.stretch_note) << c.open;
+    // Not, the start's size and items stand to the array's end: sixteen
+    // items at every clock, no item gliding into its neighbour's place;
+    // where the rest is paired in order past it, the start's lines after
+    // the array go as removed lines, so that each clock has each line once.
+    r = morph(a + sa, b + sb, small, false);
+    EXPECT_EQ(r.output, a + c.kept) << c.open;
+    EXPECT_EQ(r.console, console) << c.open;
+    EXPECT_EQ(r.notes, c.kept_notes) << c.open;
   }
 }
 

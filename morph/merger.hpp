@@ -46,6 +46,9 @@ struct MorphTally {
   // of the end scene added, of the start scene removed, and pairs of lines
   // that match (merged as a pair, or copied where equal).
   std::size_t added = 0, removed = 0, aligned = 0;
+  // A stretch of the end scene read again did not give the lines read
+  // before (the file changed, or a read failed): the output is not whole.
+  bool read_again_failed = false;
 };
 
 // Takes equal lines and differing pairs in the order of the lines and

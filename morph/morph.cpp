@@ -175,6 +175,7 @@ class RestOfScene : public LineSource {
     return true;
   }
   bool failed() const override { return in_.error(); }
+  std::unique_ptr<ByteSource> again() const override { return in_.source().again(); }
   Blocks blocks() override {
     Blocks b = from_input_ && indexed_ ? in_.line_blocks()
                : ended_               ? followed_.blocks()

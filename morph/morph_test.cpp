@@ -1424,20 +1424,38 @@ TEST(Morph, ListCounts) {
 }
 
 // A sor in the aligned rest whose object passes the aligner's window: the
-// start scene's count and list stand, as kept lines with a note, and
-// nothing of the end scene's list comes in while the object lasts.
+// stretch switches whole all the same, the end scene's lines read again.
+// Where the end scene cannot be read twice (a pipe), the start scene's
+// count and list stand, as kept lines with a note, and nothing of the end
+// scene's list comes in while the object lasts.
 TEST(Morph, WholeListPastTheWindow) {
   const std::string a = "x 1\nsor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n";
   const std::string b =
       "x 1 2\nsor { 4,\n  <0.0, 2.0>\n  <0.5, 2.5>\n  <0.45, 2.5+0>\n  <0.0, 3.0>\n}\ny 2\n";
+  const std::string added = "#if (clock >= 0.5)\ny 2\n#end\n";
   for (unsigned workers : {0u, 3u}) {
     RunSetup s;
     s.notes = true;
     s.bounds.window_lines = 3;
     MorphRun r = run_texts(workers, a, b, s);
     EXPECT_EQ(r.output, switched("x 1\n", "x 1 2\n") +
-                            "sor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n"
-                            "#if (clock >= 0.5)\ny 2\n#end\n")
+                            switched("sor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n",
+                                     "sor { 4,\n  <0.0, 2.0>\n  <0.5, 2.5>\n  <0.45, 2.5+0>\n  "
+                                     "<0.0, 3.0>\n}\n") +
+                            added)
+        << workers << " workers";
+    EXPECT_NE(r.notes.find("a.pov:2-7: b.pov:2-7: 3 lines replaced; no directive can stand there, "
+                           "and the stretch around it is longer than the window: it switches "
+                           "whole at clock 0.5, the end scene's lines read again\n"),
+              std::string::npos)
+        << r.notes;
+    EXPECT_EQ(r.tally.kept, 0u) << workers << " workers";
+    EXPECT_FALSE(r.tally.read_again_failed);
+
+    s.read_twice = false;
+    r = run_texts(workers, a, b, s);
+    EXPECT_EQ(r.output, switched("x 1\n", "x 1 2\n") +
+                            "sor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n" + added)
         << workers << " workers";
     EXPECT_NE(r.notes.find("a.pov:2-5: b.pov:2-5: a list's count differs, and no switch of its "
                            "object can stand within the window: the start scene's lines stand, "
@@ -1445,6 +1463,48 @@ TEST(Morph, WholeListPastTheWindow) {
               std::string::npos)
         << r.notes;
     EXPECT_EQ(r.tally.kept, 6u) << workers << " workers";
+  }
+}
+
+// Where the end scene read again is not what was read (the file changed
+// meanwhile), the run says so and its output is not whole.
+TEST(Morph, StretchReadAgainMustBeTheSame) {
+  class Changed : public ByteSource {
+   public:
+    Changed(std::string first, std::string later) : first_(std::move(first)), later_(std::move(later)), text_(first_) {}
+    long read(char* buf, std::size_t n) override { return text_.read(buf, n); }
+    std::unique_ptr<ByteSource> again() const override {
+      return std::make_unique<StringSource>(later_);
+    }
+
+   private:
+    std::string first_, later_;
+    StringSource text_;
+  };
+  const std::string a = "x 1\nsor { 3,\n  <0.0, 0.0>\n  <0.5, 0.5>\n  <0.0, 1.0>\n}\ny 1\n";
+  const std::string b =
+      "x 1 2\nsor { 4,\n  <0.0, 2.0>\n  <0.5, 2.5>\n  <0.45, 2.5+0>\n  <0.0, 3.0>\n}\ny 2\n";
+  std::string edited = b;
+  edited[edited.find("2.5+0")] = '3';
+  for (const std::string& later : {b, std::string("x 1 2\nsor { 4,\n  <0.0, 2.0>\n"), edited}) {
+    StringSource s1(a);
+    Changed s2(b, later);
+    SceneInput in1(s1), in2(s2);
+    TokenList l1, l2;
+    std::string output, console, err;
+    Writer out(&output), con(&console), notes_out(&err);
+    Notes notes{&notes_out, {"a.pov", "b.pov"}};
+    AlignBounds bounds;
+    bounds.window_lines = 3;
+    MorphTally t = run_morph(in1, in2, &out, l1, l2, con, notes, default_stored_line_max, 0, bounds);
+    notes_out.flush();
+    const bool same = later == b;
+    EXPECT_EQ(t.read_again_failed, !same) << later;
+    EXPECT_EQ(err.find("b.pov:2-7: the end scene's lines read again differ from those read "
+                       "before (the file changed, or a read failed): the output is not whole\n") !=
+                  std::string::npos,
+              !same)
+        << err;
   }
 }
 

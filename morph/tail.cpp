@@ -2,7 +2,9 @@
 // stretches held where a switch cannot stand.
 #include "morph/tail.hpp"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "scene/blocks.hpp"
 #include "scene/chars.hpp"
 #include "scene/directives.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
 
@@ -167,8 +170,8 @@ bool text_lines(const AlignStep& step) {
 class Tail {
  public:
   Tail(Merger& merger, const Notes& notes, const PairPlace& from, const Blocks& end_before,
-       const AlignBounds& bounds)
-      : merger_(merger), notes_(notes), bounds_(bounds), ifs_(merger.clock()) {
+       const AlignBounds& bounds, const LineSource& end)
+      : merger_(merger), notes_(notes), bounds_(bounds), ifs_(merger.clock()), end_(end) {
     now_[0] = from.before;
     now_[1] = end_before;
     base_[0] = from.before.directives;
@@ -190,6 +193,7 @@ class Tail {
     t.aligned += counts_.aligned;
     t.switched += counts_.switched;
     t.kept += counts_.kept;
+    t.read_again_failed = t.read_again_failed || read_again_failed_;
   }
 
  private:
@@ -259,6 +263,7 @@ class Tail {
   void keep_list();
   void keep_array();
   void keep_held();
+  void put_held_notes();
   void drop_held();
 
   Merger& merger_;
@@ -300,11 +305,39 @@ class Tail {
   bool kept_past_ = false;  // the start scene's array has ended
   void keep_start_lines(Lines s);
   void flush_kept_after();
+
+  // A stretch that must switch whole but outgrows the window: its start
+  // scene's lines go out as they come, in the switch's first branch, and
+  // the end scene's are read again from its first line there for the
+  // second, once both scenes are free (stream()). Held meanwhile: nothing
+  // but a hash of the end scene's lines, which the second reading must
+  // give again.
+  const LineSource& end_;
+  std::unique_ptr<ByteSource> again_;
+  bool streaming_ = false;
+  std::size_t stream_from_[2] = {0, 0};
+  GapCount stream_gaps_;
+  std::size_t stream_switched_ = 0;  // pairs that match and differ: both go out whole
+  std::uint64_t stream_hash_ = 0;
+  bool read_again_failed_ = false;
+  bool start_stream();
+  void stream(const Op& op, Lines s, Lines e);
+  void end_stream();
+  static constexpr std::uint64_t hash_start = 0xcbf29ce484222325u;
+  static std::uint64_t hash_text(std::uint64_t h, std::string_view text) {
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3u;  // FNV-1a
+    return h;
+  }
   bool in_array() const { return now_[0].array != Blocks::none || now_[1].array != Blocks::none; }
 };
 
 void Tail::take(const AlignStep& step) {
   Lines s = step.lines[0], e = step.lines[1];
+  if (streaming_ && !free() && !in_list() && !s.empty() && !e.empty() &&
+      free_before(now_[0], s[0]) && free_before(now_[1], e[0]) &&
+      now_[0].directives <= base_[0] && now_[1].directives <= base_[1] &&
+      levels_[0].balanced() && levels_[1].balanced())
+    end_stream();
   // Right after a declaration's closing brace a stretch may end only
   // where the next lines show that nothing more belongs to it.
   if (hold_ == Hold::held && !free() && !in_list() && !s.empty() && !e.empty() &&
@@ -455,6 +488,10 @@ void Tail::route(const Op& op, Lines s, Lines e) {
   }
   bool stuck = (op.kind == Op::gap && op.form == Form::stuck) || op.stuck ||
                (op.whole && in_list());
+  if (streaming_) {
+    stream(op, s, e);
+    return;
+  }
   if (keeping_) {
     if (keep_to_free_) keep_start_lines(s);
     else
@@ -575,7 +612,9 @@ void Tail::settle() {
   bool past = false;
   for (int i = 0; i < 2; ++i)
     past = past || held_lines_[i] > bounds_.window_lines || held_[i].size() > bounds_.window_bytes;
-  if (whole_ && (past || levels_[0].broken() || levels_[1].broken())) {
+  const bool broken = levels_[0].broken() || levels_[1].broken();
+  if (past && (whole_ || widen_) && !broken && start_stream()) return;
+  if (whole_ && (past || broken)) {
     keep_list();
     return;
   }
@@ -600,6 +639,7 @@ void Tail::settle_at_free() {
 }
 
 void Tail::finish() {
+  if (streaming_) end_stream();
   flush_kept_after();
   if (hold_ != Hold::held) return;
   if (whole_ && in_list()) release();  // the scenes end inside the object: as merged
@@ -751,12 +791,7 @@ void Tail::flush_kept_after() {
 
 // Writes the start scene's held lines, its notes before them.
 void Tail::keep_held() {
-  std::size_t note_from = 0;
-  for (const Op& op : ops_) {
-    if (op.kind != Op::note) continue;
-    merger_.note_in_order(std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
-    note_from = op.line[0];
-  }
+  put_held_notes();
   merger_.text(held_[0]);
   counts_.kept += held_gaps_.pairs + held_gaps_.removed + held_gaps_.added;
   std::size_t from[2] = {0, 0};
@@ -771,12 +806,115 @@ void Tail::keep_held() {
   }
 }
 
+// The notes held with the ops, in their order.
+void Tail::put_held_notes() {
+  std::size_t note_from = 0;
+  for (const Op& op : ops_) {
+    if (op.kind != Op::note) continue;
+    merger_.note_in_order(std::string_view(held_notes_).substr(note_from, op.line[0] - note_from));
+    note_from = op.line[0];
+  }
+}
+
+// Past the window, the held stretch goes on as a stream (see end_): false
+// where the end scene cannot be read again (a pipe).
+bool Tail::start_stream() {
+  again_ = end_.again();
+  if (!again_) return false;
+  put_held_notes();
+  text_ = ifs_.start;
+  text_ += held_[0];
+  if (!held_[0].empty() && held_[0].back() != '\n') text_ += '\n';
+  merger_.text(text_);
+  stream_gaps_ = held_gaps_;
+  stream_switched_ = 0;
+  std::size_t from[2] = {0, 0};
+  for (const Op& op : ops_) {
+    if (op.kind == Op::note) continue;
+    std::string_view t[2];
+    for (int i = 0; i < 2; ++i) {
+      t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
+      from[i] = op.end[i];
+    }
+    if (op.kind == Op::match && !op.stuck && t[0] != t[1]) ++stream_switched_;
+  }
+  stream_hash_ = hash_text(hash_start, held_[1]);
+  stream_from_[0] = held_from_[0];
+  stream_from_[1] = held_from_[1];
+  drop_held();
+  streaming_ = true;
+  hold_ = Hold::lost;
+  if (free() && levels_[0].balanced() && levels_[1].balanced()) end_stream();
+  return true;
+}
+
+void Tail::stream(const Op& op, Lines s, Lines e) {
+  text_.clear();
+  for (std::string_view l : s) put_line(text_, l);
+  merger_.text(text_);
+  for (std::string_view l : s) levels_[0].feed(l);
+  for (std::string_view l : e) {
+    levels_[1].feed(l);
+    stream_hash_ = hash_text(stream_hash_, l);
+  }
+  if (op.kind == Op::gap) stream_gaps_ += count_gap(s, e, op.text);
+  else if (op.kind == Op::match && s[0] != e[0]) ++stream_switched_;
+  if (free() && levels_[0].balanced() && levels_[1].balanced()) end_stream();
+}
+
+// The stretch's second branch: the end scene's lines from its first line
+// to the next one, read again.
+void Tail::end_stream() {
+  merger_.text(switch_else);
+  SceneInput in(*again_, 1 << 16, false);
+  SceneLine line;
+  std::uint64_t hash = hash_start;
+  bool same = true;
+  for (std::size_t n = 1; same && n < line_[1]; ++n) {
+    read_scene_line(in, line);
+    if (line.text.empty()) {
+      same = false;
+      break;
+    }
+    if (n < stream_from_[1]) continue;
+    hash = hash_text(hash, line.text);
+    text_.clear();
+    put_line(text_, line.text);
+    merger_.text(text_);
+  }
+  merger_.text(switch_end);
+  same = same && !in.error() && hash == stream_hash_;
+  counts_.switched += stream_gaps_.pairs + stream_switched_;
+  counts_.added += stream_gaps_.added;
+  counts_.removed += stream_gaps_.removed;
+  const std::size_t count[2] = {line_[0] - stream_from_[0], line_[1] - stream_from_[1]};
+  if (notes_.err) {
+    std::string changed = what_changed(stream_gaps_, false);
+    merger_.note_in_order(note_head(notes_, stream_from_, count) + changed +
+                          (changed.empty() ? "" : "; ") +
+                          "no directive can stand there, and the stretch around it is longer "
+                          "than the window: it switches whole at clock 0.5, the end scene's "
+                          "lines read again\n");
+  }
+  if (!same) {
+    read_again_failed_ = true;
+    if (notes_.err)
+      merger_.note_in_order(note_head(notes_, stream_from_, count) +
+                            "the end scene's lines read again differ from those read before (the "
+                            "file changed, or a read failed): the output is not whole\n");
+  }
+  streaming_ = false;
+  again_.reset();
+  stream_gaps_ = {};
+  hold_ = free() ? Hold::none : Hold::lost;
+}
+
 }  // namespace
 
 MorphTally write_tail(Merger& merger, LineSource& start, LineSource& end, const PairPlace& from,
                       const Blocks& end_before, const Notes& notes, const AlignBounds& bounds) {
   Aligner aligner(start, end, bounds);
-  Tail tail(merger, notes, from, end_before, bounds);
+  Tail tail(merger, notes, from, end_before, bounds, end);
   AlignStep step;
   while (aligner.next(step)) tail.take(step);
   // After a read error nothing more of the rest is written.

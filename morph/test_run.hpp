@@ -11,8 +11,9 @@ namespace scenetween {
 
 // How a test runs the morph: the output on or off, the input buffers and
 // read chunks, the longest line whose tokens are stored, the aligner's
-// bounds, whether notes are taken, the clock the output follows, and
-// whether pairs that glide get notes.
+// bounds, whether notes are taken, the clock the output follows, whether
+// pairs that glide get notes, and whether the end scene can be read again
+// (a file) or not (a pipe).
 struct RunSetup {
   bool output_on = true;
   std::size_t buffer = 1 << 18;
@@ -22,6 +23,7 @@ struct RunSetup {
   bool notes = false;
   ClockText clock = {};
   bool glides = false;  // a note for each pair that glides too
+  bool read_twice = true;
 };
 
 // text as it reads where the morph follows name instead of POV-Ray's
@@ -47,7 +49,7 @@ struct MorphRun {
 
 inline MorphRun run_texts(unsigned workers, const std::string& a, const std::string& b,
                           const RunSetup& s = {}) {
-  StringSource s1(a, s.chunk), s2(b, s.chunk);
+  StringSource s1(a, s.chunk, !s.read_twice), s2(b, s.chunk, !s.read_twice);
   SceneInput in1(s1, s.buffer), in2(s2, s.buffer);
   TokenList l1, l2;
   MorphRun r;

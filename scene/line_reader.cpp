@@ -355,7 +355,8 @@ class SceneInput::Background {
 };
 
 SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size, bool follow_blocks)
-    : converter_(std::make_unique<Converter>(source, follow_blocks)),
+    : source_(source),
+      converter_(std::make_unique<Converter>(source, follow_blocks)),
       buf_(buffer_size < 2 ? 2 : buffer_size), prev_buf_(buf_.size()) {}
 
 SceneInput::~SceneInput() {

@@ -24,6 +24,9 @@ class ByteSource {
   // A person types it (a terminal): nothing is read past where the text
   // ends, as a read there would wait for more typing.
   virtual bool typed() const { return false; }
+  // The same bytes from their start, read on their own; null where they
+  // cannot be read twice (a pipe, a terminal).
+  virtual std::unique_ptr<ByteSource> again() const { return nullptr; }
 };
 
 // Reads an open file with fread. The file stays owned by the caller. Once
@@ -41,13 +44,19 @@ class FileSource : public ByteSource {
 // Reads a string, at most chunk bytes a call (to test buffer edges).
 class StringSource : public ByteSource {
  public:
-  explicit StringSource(std::string text, std::size_t chunk = 1 << 20)
-      : text_(std::move(text)), chunk_(chunk) {}
+  // once: again() gives null, as for a pipe.
+  explicit StringSource(std::string text, std::size_t chunk = 1 << 20, bool once = false)
+      : text_(std::move(text)), chunk_(chunk), once_(once) {}
   long read(char* buf, std::size_t n) override;
+  std::unique_ptr<ByteSource> again() const override {
+    if (once_) return nullptr;
+    return std::make_unique<StringSource>(text_, chunk_);
+  }
 
  private:
   std::string text_;
   std::size_t chunk_;
+  bool once_;
   std::size_t pos_ = 0;
 };
 
@@ -82,6 +91,8 @@ class SceneInput {
   // What read_in_background() takes besides its thread's stack: the
   // buffers read ahead, with their indexes.
   std::size_t read_ahead_bytes() const;
+  // What the input reads from: its bytes can be read again from there.
+  ByteSource& source() const { return source_; }
 
   bool eof() const { return eof_; }
   bool error() const { return error_; }
@@ -160,6 +171,7 @@ class SceneInput {
   std::size_t number_at(std::size_t at) const;
   std::string_view text_before(bool in_prev, std::size_t at, bool keep);
 
+  ByteSource& source_;
   std::unique_ptr<Converter> converter_;
   std::unique_ptr<Background> background_;
   std::vector<char> buf_;

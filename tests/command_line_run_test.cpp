@@ -365,5 +365,53 @@ TEST_F(CommandLineRunTest, OneLogForBothStreams) {
   }
 }
 
+// A stretch that must switch whole but is longer than the window (an
+// array of 10,000 lines that gains an item) switches all the same, the end
+// scene read again from its file; from a pipe, which cannot be read twice,
+// the start scene's array stands, size and items, and the note says so.
+TEST_F(CommandLineRunTest, LongStretchesReadTheEndSceneAgain) {
+  if (testing::windows_tool()) GTEST_SKIP() << "the pipe is a Unix shell's";
+  std::string a = "x 1\n#declare A = array[10000] {\n", b = "x 1\n#declare A = array[10001] {\n";
+  for (int i = 0; i < 10000; ++i) {
+    for (std::string* scene : {&a, &b}) {
+      *scene += '<';
+      *scene += std::to_string(i);
+      *scene += ", 0, 0>,\n";
+    }
+    if (i == 5000) b += "<1, 1, 1>, <2, 2, 2>,\n";
+  }
+  a += "}\nsphere { A[1], 1 }\n";
+  b += "}\nsphere { A[1], 2 }\n";
+  dir.write("a.pov", a);
+  dir.write("b.pov", b);
+  static const struct {
+    const char* script;
+    const char* note;
+    bool whole;  // the output switches the array whole
+  } rows[] = {
+      {"\"$@\" -q -o o.pov a.pov b.pov 2> log",
+       "scenetween: a.pov:2-10003: b.pov:2-10004: 1 line added, 1 line replaced; no directive "
+       "can stand there, and the stretch around it is longer than the window: it switches whole "
+       "at clock 0.5, the end scene's lines read again\n",
+       true},
+      {"cat b.pov | \"$@\" -q -o o.pov a.pov /dev/stdin 2> log",
+       "scenetween: a.pov:2: /dev/stdin:2: no directive can stand inside an array, and no "
+       "stretch around it within the window: from here to the array's end the start scene's "
+       "lines stand\n",
+       false},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> command = {"sh", "-c", row.script, "sh"};
+    for (const std::string& w : testing::tool_command()) command.push_back(w);
+    Outcome r = testing::run_program(command, dir.path());
+    EXPECT_EQ(r.status, 0) << row.script;
+    const std::string log = dir.read("log"), out = dir.read("o.pov");
+    EXPECT_NE(log.find(row.note), std::string::npos) << row.script << "\n" << log;
+    EXPECT_EQ(out.find("#else\n#declare A = array[10001] {\n") != std::string::npos, row.whole)
+        << row.script;
+    EXPECT_EQ(out.find("<1, 1, 1>, <2, 2, 2>,") != std::string::npos, row.whole) << row.script;
+  }
+}
+
 }  // namespace
 }  // namespace scenetween
