@@ -142,6 +142,7 @@ void brackets(Blocks& b, char c) {
 void end_value(Blocks& b) {
   b.value = Blocks::Value::none;
   b.texture = false;
+  b.later_layer = false;
   b.nested = false;
   b.braces = 0;
 }
@@ -234,7 +235,10 @@ void BlockState::end_word() {
   }
   Blocks& b = blocks_;
   if (b.value == Blocks::Value::closed) {
-    if (b.texture && w == "texture") b.value = Blocks::Value::open;  // a further layer
+    if (b.texture && w == "texture") {  // a further layer
+      b.value = Blocks::Value::open;
+      b.later_layer = true;
+    }
     else end_value(b);
   }
   if (b.value == Blocks::Value::open && w == "texture") b.texture = true;

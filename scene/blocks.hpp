@@ -38,10 +38,11 @@ struct Blocks {
   Array array = none;
   bool string = false;  // a string open across the line end
   Value value = Value::none;
-  // The value's first word is texture: from the directive to the end of
-  // its last layer, no directive may stand (POV-Ray takes none in a later
-  // layer nor between layers; the first layer is not told apart).
+  // The value's first word is texture: a further layer may follow its
+  // closing brace, and a directive stands only inside the first layer's
+  // braces (POV-Ray takes none between layers nor in a later layer).
   bool texture = false;
+  bool later_layer = false;  // a texture's: inside a layer after the first
   // A declaration inside the value's braces, not followed: nothing is free
   // until they close.
   bool nested = false;
@@ -63,8 +64,8 @@ struct Blocks {
   // Whether a directive may stand here and a switch begin or end: open, no
   // macro body, no declaration's value open but inside an object's braces.
   bool free() const {
-    return open() && macro == 0 && !texture && !nested && !subscript &&
-           (value == Value::none || value == Value::braced);
+    return open() && macro == 0 && !nested && !subscript &&
+           (value == Value::none || (value == Value::braced && !later_layer));
   }
   bool operator==(const Blocks&) const = default;
 };

@@ -244,11 +244,12 @@ TEST(Blocks, DirectivesAndDeclarations) {
       // a texture's value takes any number of layers
       {"#declare T = texture {\n", {.value = V::braced, .texture = true, .braces = 1}},
       {texture, {.value = V::closed, .texture = true}},
-      {texture + layer + layer, {.value = V::closed, .texture = true}},
-      {texture + layer + "\n// a\ntexture {\n", {.value = V::braced, .texture = true, .braces = 1}},
+      {texture + layer + layer, {.value = V::closed, .texture = true, .later_layer = true}},
+      {texture + layer + "\n// a\ntexture {\n",
+       {.value = V::braced, .texture = true, .later_layer = true, .braces = 1}},
       {texture + layer + layer + ";\n", {}},
       {texture + layer + "sphere {\n", {}},
-      {texture + "texture\n", {.value = V::open, .texture = true}},
+      {texture + "texture\n", {.value = V::open, .texture = true, .later_layer = true}},
       {"#declare M = material { texture { pigment { rgb 1 } } }\n", {.value = V::closed}},
       {"#declare M = material { texture {\n", {.value = V::braced, .braces = 2}},
       // a directive outside the value's braces ends it
@@ -358,7 +359,12 @@ TEST(Blocks, Free) {
       {"#declare F = function(x) {\n", "x*2\n", true, true},
       {"#declare M = mesh2 {\nvertex_vectors {\n", "1,\n", true, true},
       {"#declare U = union {\n#local R = 1;\n", "sphere { 0, R }\n", false, false},
-      {"#declare T = texture {\n", "pigment { rgb 1 }\n", false, false},
+      // inside a declared texture's first layer a directive stands, not
+      // in a later one
+      {"#declare T = texture {\n", "pigment { rgb 1 }\n", true, true},
+      {"#declare T = texture { pigment {\n", "rgb 1 }\n", true, true},
+      {texture + "texture {\n", "pigment { rgb 1 }\n", false, false},
+      {texture + "texture { pigment {\n", "rgb 1 }\n", false, false},
       // just after a value's closing brace: free before anything but its
       // ';' (or a further layer), not before a line without a token
       {pigment, ";\n", false, false},
