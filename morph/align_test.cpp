@@ -370,6 +370,16 @@ TEST(Align, Morph) {
   const struct {
     std::string a, b, output, console, notes;
   } cases[] = {
+      // a colour map's entry that opens its line glides: the last lines
+      // show that no list's count stands before it; a number after a
+      // line that ends in array's '[' is its size, and switches
+      {"x 1\ncolor_map {\n  [0.0 rgb 0]\n}\n", "x 1 2\ncolor_map {\n  [0.2 rgb 0]\n}\n",
+       removed_if + "x 1\n" + other + "x 1 2\n" + end + "color_map {\n[ (0.000000+(0.200000-0.000000)*clock) rgb 0]\n}\n",
+       mismatch("x 1", 2, "x 1 2", 3), "scenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"},
+      {"x 1\n#declare A = array[\n2] { 1, 2 }\n", "x 1 2\n#declare A = array[\n3] { 1, 3 }\n",
+       removed_if + "x 1\n" + other + "x 1 2\n" + end + removed_if +
+           "#declare A = array[\n2] { 1, 2 }\n" + other + "#declare A = array[\n3] { 1, 3 }\n" + end,
+       mismatch("x 1", 2, "x 1 2", 3), "-"},
       // a line without tokens of the end scene where the start's stands in
       // a string is text of that string: where the start's lines stand, it
       // is not written (here an #if left open keeps every stretch from

@@ -207,12 +207,18 @@ void put_unmerged(Writer* out, std::string_view line1, std::string_view line2,
   ++(allowed ? tally.switched : tally.kept);
 }
 
-// The look back of a pair of the rest of both scenes, whose text before
-// is not at hand: a line that starts within what may be a count's words
-// switches there, where nothing is open that would keep the start's line;
-// between an array's word and its '{', a number is its size.
-ListContext tail_context(const Blocks& before) {
+// The look back of a pair of the rest of both scenes: the text before its
+// lines where it is at hand; else a line that starts within what may be a
+// count's words switches there, where nothing is open that would keep the
+// start's line, and between an array's word and its '{', a number is its
+// size.
+ListContext tail_context(const Blocks& before, const std::string_view* text = nullptr) {
   ListContext c;
+  if (text) {
+    c.before[0] = text[0];
+    c.before[1] = text[1];
+    return c;
+  }
   c.unknown = before.open() || before.array == Blocks::named;
   return c;
 }
@@ -955,6 +961,7 @@ void Merger::work() {
     try {
       Writer out(&b.out_text), console(&b.console_text);
       ListContext context;  // of the next pair
+      bool has_context = false;
       for (std::size_t i = 0; i < b.pieces.size(); ++i) {
         const Piece& p = b.pieces[i];
         if (p.kind == Piece::note) {
@@ -968,15 +975,17 @@ void Merger::work() {
         }
         if (p.kind == Piece::context) {
           context = {{b.first(i), b.second(i)}};
+          has_context = true;
           continue;
         }
         if (p.kind != Piece::pair) continue;
         const Blocks& before = b.before(p);
-        if (quiet) context = tail_context(before);
+        if (quiet && !has_context) context = tail_context(before);
         PairResult r = merge_pair(b.first(i), b.second(i), lists[0], lists[1],
                                   out_ ? &out : nullptr, console, stored_line_max_, before,
                                   clock_, context, p.anywhere);
         context = {};
+        has_context = false;
         std::string note;
         take_result(b.tally, r, {p.line1, p.line2}, notes_, out_ != nullptr, note);
         if (!note.empty()) {
@@ -1014,12 +1023,14 @@ void Merger::resume_quietly(std::string (&rest)[2]) {
   quiet_ = true;
 }
 
-void Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place) {
+void Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place,
+                  const std::string_view* before) {
   bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
   if (at_once) {
     drain();
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, pair_console(),
-                              stored_line_max_, place.before, clock_, tail_context(place.before));
+                              stored_line_max_, place.before, clock_,
+                              tail_context(place.before, before));
     if (r.end == PairEnd::counts_differ) {
       put_unmerged(out_, line1, line2, place.before, clock_, tally_);
     } else {
@@ -1029,6 +1040,14 @@ void Merger::pair(std::string_view line1, std::string_view line2, const PairPlac
     }
   } else {
     Batch& b = filling();
+    // As in the walk: where line1 may start within a list's count, or
+    // inside a comment that a count may follow, the text before goes too.
+    if (before && (count_may_look_back(line1) || place.before.comments > 0)) {
+      b.text += before[0];
+      std::size_t end1 = b.text.size();
+      b.text += before[1];
+      b.add(Piece::context, end1, b.text.size());
+    }
     b.text += line1;
     std::size_t end1 = b.text.size();
     b.text += line2;
@@ -1052,11 +1071,11 @@ void Merger::note_in_order(std::string_view text) {
 }
 
 bool Merger::merged_text(std::string_view line1, std::string_view line2, const Blocks& before,
-                         std::string& text) {
+                         std::string& text, const std::string_view* text_before) {
   held_text_.clear();
   Writer w(&held_text_);
   PairResult r = merge_pair(line1, line2, list1_, list2_, &w, pair_console(), stored_line_max_,
-                            before, clock_, tail_context(before));
+                            before, clock_, tail_context(before, text_before));
   w.flush();
   if (r.end != PairEnd::merged) return false;
   tally_.interpolated += r.interpolated;
@@ -1064,9 +1083,10 @@ bool Merger::merged_text(std::string_view line1, std::string_view line2, const B
   return true;
 }
 
-bool Merger::merges(std::string_view line1, std::string_view line2, const Blocks& before) {
+bool Merger::merges(std::string_view line1, std::string_view line2, const Blocks& before,
+                    const std::string_view* text_before) {
   PairResult r = merge_pair(line1, line2, list1_, list2_, nullptr, pair_console(),
-                            stored_line_max_, before, clock_, tail_context(before));
+                            stored_line_max_, before, clock_, tail_context(before, text_before));
   return r.end == PairEnd::merged;
 }
 

@@ -123,16 +123,20 @@ class Merger {
   // so nothing ends the run. text() writes lines as they are,
   // note_in_order() a note after those of the pairs before it.
   void resume_quietly(std::string (&rest)[2]);
-  void pair(std::string_view line1, std::string_view line2, const PairPlace& place);
+  // before: the last lines of each scene before the pair, for the look
+  // back of a list's count; null where they are not at hand.
+  void pair(std::string_view line1, std::string_view line2, const PairPlace& place,
+            const std::string_view* before = nullptr);
   void text(std::string_view text) { equal(text); }
   void note_in_order(std::string_view text);
   // A pair of matching lines merged at once into text, for a branch of a
   // switch; false, and text as it was, where the pair does not merge whole.
   bool merged_text(std::string_view line1, std::string_view line2, const Blocks& before,
-                   std::string& text);
+                   std::string& text, const std::string_view* text_before = nullptr);
   // Whether a pair of the rest of both scenes merges whole, as pair() would
   // merge it; nothing is written or counted.
-  bool merges(std::string_view line1, std::string_view line2, const Blocks& before);
+  bool merges(std::string_view line1, std::string_view line2, const Blocks& before,
+              const std::string_view* text_before = nullptr);
   // Whether a pair of the rest of both scenes holds the count of a list
   // that switches whole (sor, lathe): then counts gets both counts (into
   // the lines). Nothing is written or counted.

@@ -214,6 +214,9 @@ class Tail {
     // A match's: it neither merges nor switches as a line of its own, so
     // that a stretch around it must switch.
     bool stuck = false;
+    // A match's: the text before it leads to no list's count (a number it
+    // starts with is none), as the last lines showed when it was read.
+    bool no_count = false;
   };
   // Whether what was written since the last point where both scenes were
   // free is still held: none (they are free now), held, or lost (they are
@@ -248,6 +251,15 @@ class Tail {
     }
   }
   void match(const AlignStep& step);
+  // Whether the last lines of both scenes lead to no list's count at the
+  // start of s[0] (its first number is none): then the merge of its pair
+  // need not take one there for want of the text before.
+  bool no_count_before(Lines s, const Blocks& before) const {
+    if (before.comments > 0 || !count_may_look_back(s[0])) return false;
+    const std::string_view recent[2] = {recent_[0], recent_[1]};
+    return !first_number_counts(s[0], recent);
+  }
+  static constexpr std::string_view no_text[2] = {};
   void route_match(const AlignStep& step, bool stuck = false);
   void gap(const AlignStep& step, bool noted);
   void note(std::string text);
@@ -405,7 +417,8 @@ void Tail::match(const AlignStep& step) {
     return;
   }
   bool own = b[0].free() && b[1].free() && a[0].free() && a[1].free() && switch_allowed(b[0], s, e);
-  bool stuck = !own && !merger_.merges(s, e, b[0]);
+  bool stuck =
+      !own && !merger_.merges(s, e, b[0], no_count_before(step.lines[0], b[0]) ? no_text : nullptr);
   if (stuck && !(sizes_array(b[0], s) && !(a[0].free() && a[1].free()))) {
     gap(step, true);
     return;
@@ -416,6 +429,7 @@ void Tail::match(const AlignStep& step) {
 void Tail::route_match(const AlignStep& step, bool stuck) {
   Op op{Op::match, {line_[0], line_[1]}, step.before[0], Form::lines, false};
   op.stuck = stuck;
+  op.no_count = no_count_before(step.lines[0], step.before[0]);
   advance(step);
   ++counts_.aligned;
   route(op, step.lines[0], step.lines[1]);
@@ -537,7 +551,8 @@ void Tail::route(const Op& op, Lines s, Lines e) {
 void Tail::write(const Op& op, Lines s, Lines e) {
   if (op.kind == Op::match) {
     if (s[0] == e[0]) merger_.text(s[0]);
-    else merger_.pair(s[0], e[0], {op.before, op.line[0], op.line[1]});
+    else
+      merger_.pair(s[0], e[0], {op.before, op.line[0], op.line[1]}, op.no_count ? no_text : nullptr);
   } else {
     write_gap(op, s, e);
   }
@@ -707,7 +722,7 @@ void Tail::write_stretch() {
     }
     if (op.kind == Op::match && !op.stuck && t[0] != t[1] && whole_) ++counts_.switched;
     if (op.kind == Op::match && t[0] != t[1] && !whole_ && !sizes_array(op.before, t[0]) &&
-        merger_.merged_text(t[0], t[1], op.before, text_)) {
+        merger_.merged_text(t[0], t[1], op.before, text_, op.no_count ? no_text : nullptr)) {
       branch[0] += text_;
       branch[1] += text_;
       continue;

@@ -298,6 +298,20 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   return false;
 }
 
+bool first_number_counts(std::string_view line, const std::string_view (&before)[2]) {
+  std::vector<Token> tokens;
+  TokenCursor cursor(line);
+  for (Token t; cursor.next(t);) {
+    tokens.push_back(t);
+    if (t.cls != Number) continue;
+    ListContext context;
+    context.before[0] = before[0];
+    context.before[1] = before[1];
+    return is_list_count(tokens, tokens.size() - 1, context);
+  }
+  return false;
+}
+
 bool sizes_array(const Blocks& before, std::string_view line) {
   if (before.array == Blocks::named) return true;
   constexpr std::string_view word = "array";

@@ -163,6 +163,12 @@ inline bool count_may_look_back(std::string_view line) {
   return count_may_look_back_after(line, i);
 }
 
+// Whether the first number of line, which may start within a count's
+// words (count_may_look_back), is a list's count, the text before the line
+// in each scene at hand: for the rest of both scenes, which keeps the last
+// lines itself.
+bool first_number_counts(std::string_view line, const std::string_view (&before)[2]);
+
 // Whether any number of line may be a list's count: whether it may start
 // within a count's words (count_may_look_back) or holds a '{' or an array
 // size's '['. The quick test of a line before may_be_list_count for each
