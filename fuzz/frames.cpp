@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "scene/blocks.hpp"
-#include "scene/directives.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {

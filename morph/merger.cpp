@@ -10,8 +10,8 @@
 
 #include "morph/merged_line.hpp"
 #include "morph/switches.hpp"
+#include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
-#include "scene/directives.hpp"
 
 namespace scenetween {
 

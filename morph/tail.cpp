@@ -9,7 +9,6 @@
 #include "morph/switches.hpp"
 #include "scene/blocks.hpp"
 #include "scene/chars.hpp"
-#include "scene/directives.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
 
