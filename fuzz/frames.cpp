@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/blocks.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {

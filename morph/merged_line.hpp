@@ -10,6 +10,7 @@
 #include "morph/clock.hpp"
 #include "morph/number.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 

@@ -15,8 +15,10 @@
 #include "morph/notes.hpp"
 #include "morph/pair.hpp"
 #include "scene/joined_thread.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 

@@ -10,6 +10,7 @@
 #include "morph/quick_pair.hpp"
 #include "morph/switches.hpp"
 #include "scene/list_counts.hpp"
+#include "scene/tokenizer.hpp"
 
 namespace scenetween {
 namespace {
