@@ -117,8 +117,9 @@ class ThreadTextScope {
   ThreadText* before_;
 };
 
-// The current thread's ThreadText. A thread without a scope (a test that
-// merges pairs on its own) has one made at its first use.
+// The current thread's ThreadText. A thread without a scope (none of the
+// tool's: run_morph() and the workers hold one) has a thread_local one
+// made at its first use.
 ThreadText& thread_text();
 
 // Writes a merged line, keeping the white space that separates words and
