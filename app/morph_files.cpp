@@ -64,6 +64,9 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
               verbose};
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                default_stored_line_max, workers, {}, clock);
+  // The summary is made before the output is put in place: running out of
+  // memory after that would report a failure beside a whole output.
+  const std::string said = summary(tally);
   // A stretch of the end scene read again must give what was read.
   bool whole = !tally.read_again_failed;
   // A read error ended the run there.
@@ -97,7 +100,7 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
       else messages.failed(n.output, "the output could not be written whole");
     }
   }
-  messages.say(summary(tally));
+  messages.say(said);
   return whole;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scene/blocks.hpp"
-#include "scene/directives.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {

@@ -29,7 +29,9 @@
 
 #include "fuzz/frames.hpp"
 #include "morph/morph.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace {
 

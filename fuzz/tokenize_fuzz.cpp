@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/tokens.hpp"
+#include "scene/tokenizer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace scenetween;

@@ -6,18 +6,29 @@
 namespace scenetween {
 namespace {
 
-// A held line that outgrows the output's window; one a thread, kept for
-// the next such line.
-std::string& spill_buffer() {
-  thread_local std::string buffer;
-  return buffer;
-}
+// The current thread's ThreadText: a plain pointer, which has no
+// destructor to register.
+thread_local ThreadText* current_text = nullptr;
 
 }  // namespace
 
+ThreadTextScope::ThreadTextScope(ThreadText& text) : before_(current_text) {
+  current_text = &text;
+}
+
+ThreadTextScope::~ThreadTextScope() { current_text = before_; }
+
+ThreadText& thread_text() {
+  if (current_text) [[likely]]
+    return *current_text;
+  thread_local ThreadText own;
+  current_text = &own;
+  return own;
+}
+
 void MergedLine::grow(std::size_t n) {
   std::size_t used = static_cast<std::size_t>(o_ - start_);
-  std::string& spill = spill_buffer();
+  std::string& spill = thread_text().spill;
   std::size_t size = std::max(2 * (used + n), 4 * window);
   if (spilled_) {
     spill.resize(size);

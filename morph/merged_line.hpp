@@ -10,6 +10,7 @@
 #include "morph/clock.hpp"
 #include "morph/number.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 
@@ -91,6 +92,35 @@ template <bool custom = false>
   }
   return detail::literal(o, ")*clock) ");
 }
+
+// Text buffers of a thread's own, kept from pair to pair: a held line that
+// outgrows the output's window, the merged part before a switch's
+// branches, the quick path's line where the output has no room for it.
+// Each thread that merges pairs (the caller's in run_morph(), each merge
+// worker) holds a ThreadTextScope over one for as long as it does. They
+// are no thread_local strings: the C library would register each one's
+// destructor at its first use, and end the process where that finds no
+// memory.
+struct ThreadText {
+  std::string spill, prefix, scratch;
+};
+
+// Makes text the current thread's ThreadText while it lasts.
+class ThreadTextScope {
+ public:
+  explicit ThreadTextScope(ThreadText& text);
+  ~ThreadTextScope();
+  ThreadTextScope(const ThreadTextScope&) = delete;
+  ThreadTextScope& operator=(const ThreadTextScope&) = delete;
+
+ private:
+  ThreadText* before_;
+};
+
+// The current thread's ThreadText. A thread without a scope (none of the
+// tool's: run_morph() and the workers hold one) has a thread_local one
+// made at its first use.
+ThreadText& thread_text();
 
 // Writes a merged line, keeping the white space that separates words and
 // numbers and all white space inside a quoted string. The bytes go straight

@@ -8,9 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#include "morph/merged_line.hpp"
 #include "morph/switches.hpp"
+#include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
-#include "scene/directives.hpp"
 
 namespace scenetween {
 
@@ -366,7 +367,11 @@ Merger::Merger(Writer* out, Writer& console, const Notes& notes, TokenList& list
   }
   workers_.reserve(workers);
   try {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers; ++i) {
+      JoinedThread t;
+      t.start([this]() noexcept { work(); });
+      workers_.push_back(std::move(t));  // room reserved: no throw
+    }
   } catch (...) {
     // No thread (or no memory for one) to be had: the workers started do
     // the work, and without any the pairs are merged in the caller's thread.
@@ -384,7 +389,7 @@ Merger::~Merger() {
     stop_ = true;
   }
   queued_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  for (JoinedThread& t : workers_) t.join();
 }
 
 bool Merger::equal(std::string_view text) {
@@ -948,8 +953,10 @@ void Merger::keep_rest(const Batch& b, std::size_t from) {
   }
 }
 
-void Merger::work() {
+void Merger::work() noexcept {
   TokenList lists[2];
+  ThreadText text;
+  ThreadTextScope scope(text);
   std::unique_lock lock(mutex_);
   for (;;) {
     queued_.wait(lock, [this] { return stop_ || !queue_.empty(); });

@@ -9,14 +9,16 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "morph/hold.hpp"
 #include "morph/notes.hpp"
 #include "morph/pair.hpp"
+#include "scene/joined_thread.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 
@@ -187,7 +189,8 @@ class Merger {
                          SceneInput& in2) const;
   void hold_at(std::string_view line1, std::string_view line2, SceneInput& in1, SceneInput& in2,
                bool pair);
-  void work();
+  // A worker's loop: a batch's failure goes to the caller with the batch.
+  void work() noexcept;
   Writer& pair_console();
 
   Writer* out_;
@@ -236,7 +239,7 @@ class Merger {
   std::condition_variable queued_;  // for the workers
   std::condition_variable merged_;  // for the caller
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<JoinedThread> workers_;
 };
 
 }  // namespace scenetween

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "morph/merged_line.hpp"
 #include "morph/merger.hpp"
 #include "morph/tail.hpp"
 
@@ -206,6 +207,9 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
                      TokenList& list2, Writer& console, const Notes& notes,
                      std::size_t stored_line_max, unsigned workers, const AlignBounds& bounds,
                      const ClockText& clock) {
+  // This thread's text buffers, for the pairs it merges.
+  ThreadText text;
+  ThreadTextScope scope(text);
   Merger merger(out, console, notes, list1, list2, stored_line_max, workers, clock,
                 bounds.hold_bytes);
   Side sides[2] = {{in1, {}}, {in2, {}}};

@@ -3,7 +3,9 @@
 
 #include "morph/align.hpp"
 #include "morph/merger.hpp"
+#include "scene/line_reader.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 

@@ -10,6 +10,7 @@
 #include "morph/quick_pair.hpp"
 #include "morph/switches.hpp"
 #include "scene/list_counts.hpp"
+#include "scene/tokenizer.hpp"
 
 namespace scenetween {
 namespace {
@@ -375,12 +376,6 @@ void write_rest(Tokens& t, std::size_t from, std::size_t count, bool in_string,
   }
 }
 
-// The merged text before the point where a switch's branches part.
-std::string& prefix_buffer() {
-  thread_local std::string prefix;
-  return prefix;
-}
-
 // Merges a pair whose lines have count tokens each; make(0) and make(1)
 // give the tokens of line1 and line2 from their start. A held line is
 // written whole at its end, so a switch is put before it once the walk has
@@ -413,7 +408,8 @@ void merge_walked(std::string_view line1, std::string_view line2, Make make, std
       return;
     }
     r.end = PairEnd::switched;
-    std::string& prefix = prefix_buffer();
+    // The merged text before the point where the branches part.
+    std::string& prefix = thread_text().prefix;
     CharClass split = merged.last_class();
     merged.open_switch(prefix);
     write_rest(t1, e.at, count, e.in_string, merged);

@@ -10,6 +10,7 @@
 #include "scene/blocks.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"
+#include "scene/writer.hpp"
 
 namespace scenetween {
 

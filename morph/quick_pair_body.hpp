@@ -111,7 +111,7 @@ Kind kind_of(char c) { return kinds.kind[static_cast<unsigned char>(c)]; }
 // Room for a merged line that may not fit the output's room, or that is
 // written nowhere (no output): one buffer a thread, kept for the next.
 char* scratch(std::size_t n) {
-  thread_local std::string buffer;
+  std::string& buffer = thread_text().scratch;
   if (buffer.size() < n) buffer.resize(n);
   return buffer.data();
 }

@@ -11,7 +11,6 @@
 #include "morph/switches.hpp"
 #include "scene/blocks.hpp"
 #include "scene/chars.hpp"
-#include "scene/directives.hpp"
 #include "scene/line_reader.hpp"
 #include "scene/list_counts.hpp"
 #include "scene/tokens.hpp"

@@ -450,4 +450,39 @@ bool free_before(const Blocks& before, std::string_view line) {
   return true;
 }
 
+DirectiveSpan directive_span(const Blocks& before, std::string_view line) {
+  const char* s = line.data();
+  std::size_t n = line.size();
+  DirectiveSpan span;
+  if (!std::memchr(s, '#', n)) return span;
+  std::size_t last = n;
+  while (s[last - 1] != '#') --last;
+  std::size_t comments = before.comments;
+  TextState text = comments > 0    ? TextState::block
+                   : before.string ? TextState::string
+                                   : TextState::code;
+  for (std::size_t i = 0; i < last; ++i) {
+    char c = s[i];
+    TextState was = text;
+    text = next_state(was, c, comments);
+    if (text == TextState::comment) break;
+    if (!in_code(was) || c != '#') continue;
+    switch (directive_word(word_after_hash(line, i))) {
+      case DirectiveWord::opens:
+      case DirectiveWord::macro:
+        ++span.change;
+        break;
+      case DirectiveWord::parts:
+        span.low = std::min(span.low, span.change - 1);
+        break;
+      case DirectiveWord::ends:
+        span.low = std::min(span.low, --span.change);
+        break;
+      default:
+        break;
+    }
+  }
+  return span;
+}
+
 }  // namespace scenetween

@@ -2,7 +2,9 @@
 // arguments of a macro call that spans lines, say), array initializers,
 // /* */ comments and strings across lines, the places where POV-Ray takes
 // no directive; and the block directives, macro bodies and declarations'
-// values around it, where a switch may not begin or end.
+// values around it, where a switch may not begin or end; and how a line's
+// block directives stand among them. The one home of where a directive
+// may stand; the directives' words are scene/directives.hpp's.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +78,23 @@ struct Blocks {
 // that would still belong to it. A line without a token (blank, a comment)
 // is not free there.
 bool free_before(const Blocks& before, std::string_view line);
+
+// How the block directives of a line change the depth of open blocks:
+// change, those opened less those closed; low, the lowest depth reached
+// within the line, from 0 at its start. An #end lowers the depth by one,
+// an opener raises it by one, and a part (#else, #case, ...) dips it by
+// one for an instant, as if its block closed and opened again: "#else"
+// gives {0, -1}, "#end #if (b)" {0, -1}, "#if (a) x #end" {0, 0}. A line
+// is a whole unit in block directives where both are 0.
+struct DirectiveSpan {
+  long change = 0;
+  long low = 0;
+  bool operator==(const DirectiveSpan&) const = default;
+};
+
+// The span of line's directives in code, where before holds at its start
+// (a string or a /* */ comment may be open there).
+DirectiveSpan directive_span(const Blocks& before, std::string_view line);
 
 // Whether line's code (the last line with tokens before a place) may end
 // in a name, and whether line's first token is '[': the name's subscript,

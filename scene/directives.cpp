@@ -24,21 +24,21 @@ constexpr Entry directive_words[] = {
     {"local", DirectiveWord::declares}, {"version", DirectiveWord::declares},
 };
 
-// The word of the directive whose '#' stands at s[i]: after it, space and
-// tabs, then the word characters up to n.
-std::string_view word_after_hash(const char* s, std::size_t n, std::size_t i) {
+bool block_word(DirectiveWord d) {
+  return d != DirectiveWord::other && d != DirectiveWord::declares;
+}
+
+}  // namespace
+
+std::string_view word_after_hash(std::string_view line, std::size_t i) {
+  const char* s = line.data();
+  std::size_t n = line.size();
   std::size_t w = i + 1;
   while (w < n && directive_space(s[w])) ++w;
   std::size_t e = w;
   while (e < n && word_char(s[e])) ++e;
   return std::string_view(s + w, e - w);
 }
-
-bool block_word(DirectiveWord d) {
-  return d != DirectiveWord::other && d != DirectiveWord::declares;
-}
-
-}  // namespace
 
 DirectiveWord directive_word(std::string_view word) {
   for (const Entry& e : directive_words)
@@ -58,45 +58,10 @@ bool holds_block_directive(std::string_view line) {
     TextState was = text;
     text = next_state(was, c);
     if (text == TextState::comment) return false;
-    if (in_code(was) && c == '#' && block_word(directive_word(word_after_hash(s, n, i))))
+    if (in_code(was) && c == '#' && block_word(directive_word(word_after_hash(line, i))))
       return true;
   }
   return false;
-}
-
-DirectiveSpan directive_span(const Blocks& before, std::string_view line) {
-  const char* s = line.data();
-  std::size_t n = line.size();
-  DirectiveSpan span;
-  if (!std::memchr(s, '#', n)) return span;
-  std::size_t last = n;
-  while (s[last - 1] != '#') --last;
-  std::size_t comments = before.comments;
-  TextState text = comments > 0    ? TextState::block
-                   : before.string ? TextState::string
-                                   : TextState::code;
-  for (std::size_t i = 0; i < last; ++i) {
-    char c = s[i];
-    TextState was = text;
-    text = next_state(was, c, comments);
-    if (text == TextState::comment) break;
-    if (!in_code(was) || c != '#') continue;
-    switch (directive_word(word_after_hash(s, n, i))) {
-      case DirectiveWord::opens:
-      case DirectiveWord::macro:
-        ++span.change;
-        break;
-      case DirectiveWord::parts:
-        span.low = std::min(span.low, span.change - 1);
-        break;
-      case DirectiveWord::ends:
-        span.low = std::min(span.low, --span.change);
-        break;
-      default:
-        break;
-    }
-  }
-  return span;
 }
 
 }  // namespace scenetween

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
+#include "scene/joined_thread.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -281,7 +281,7 @@ class SceneInput::Background {
 
   Background(Converter& converter, std::size_t size) : converter_(converter) {
     for (Slot& s : slots_) s.buf.resize(size);
-    thread_ = std::thread([this] { read_loop(); });
+    thread_.start([this]() noexcept { read_loop(); });
   }
   ~Background() {
     {
@@ -318,8 +318,9 @@ class SceneInput::Background {
 
   // Fills the slots in turn, each once the caller has taken what it held,
   // up to the chunk that ends the input. No lock is held while reading: a
-  // slot being filled is neither ready nor held by the caller.
-  void read_loop() {
+  // slot being filled is neither ready nor held by the caller. A failure
+  // goes to the caller in its slot.
+  void read_loop() noexcept {
     for (std::size_t filled = 0;; ++filled) {
       {
         std::unique_lock lock(mutex_);
@@ -351,7 +352,7 @@ class SceneInput::Background {
   std::size_t ready_ = 0;  // filled and not yet taken
   std::size_t taken_ = 0;
   bool stop_ = false;
-  std::thread thread_;
+  JoinedThread thread_;  // last: it uses the members above
 };
 
 SceneInput::SceneInput(ByteSource& source, std::size_t buffer_size, bool follow_blocks)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/blocks.hpp"
+#include "scene/text_before.hpp"
 
 namespace scenetween {
 
@@ -73,7 +74,7 @@ struct SceneLine {
 // input, and NUL bytes are dropped. A UTF-8 byte-order mark (EF BB BF) at
 // the very start is no text: it is skipped, and remembered. Like a stdio
 // stream it shows end of input only once a read has found no more data.
-class SceneInput {
+class SceneInput final : public TextBefore {
  public:
   // With follow_blocks, the blocks of the text are followed (for the start
   // scene, whose lines go to the output), else line_blocks() stays open.
@@ -142,7 +143,7 @@ class SceneInput {
   // seldom, so found only then: the buffer read before stays at hand for
   // it, swapped, not copied.
   static constexpr std::size_t text_before_max = 1 << 10;
-  std::string_view text_before();
+  std::string_view text_before() override;
 
  private:
   // The line feeds and the blocks of a buffer.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/line_reader.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {

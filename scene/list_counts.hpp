@@ -11,7 +11,7 @@
 // a pair looks back only from a differing number, over its own line and,
 // where that line starts within a count's words, over the text of each
 // scene before the line (whole lines, as much as the reader still holds:
-// SceneInput::text_before()).
+// TextBefore, which the line reader's input is).
 #pragma once
 
 #include <cstddef>
@@ -21,19 +21,20 @@
 #include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
 #include "scene/chars.hpp"
+#include "scene/text_before.hpp"
 #include "scene/tokens.hpp"
 
 namespace scenetween {
 
 // The text of both scenes before a pair of lines, for the look back: as
 // given (empty where no look back can be needed, count_may_look_back), or
-// asked of the inputs that have just read the lines, only where needed.
+// asked of what has just read the lines (the inputs), only where needed.
 // Where the text before is not at hand (unknown), a number whose line
 // starts within what may be a count's words is taken for a count: it
 // switches rather than glide.
 struct ListContext {
   std::string_view before[2];
-  SceneInput* inputs[2] = {};
+  TextBefore* inputs[2] = {};
   bool unknown = false;
 };
 

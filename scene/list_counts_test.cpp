@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/line_reader.hpp"
+
 namespace scenetween {
 namespace {
 

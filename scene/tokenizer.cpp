@@ -1,5 +1,5 @@
 // The tokenizer: one pass over a line, a run of one class at a time.
-#include "scene/tokens.hpp"
+#include "scene/tokenizer.hpp"
 
 #include <bit>
 

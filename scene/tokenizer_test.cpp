@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/tokens.hpp"
+#include "scene/tokenizer.hpp"
 
 namespace scenetween {
 namespace {

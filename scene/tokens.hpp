@@ -1,6 +1,7 @@
-// Tokens and the tokenizer: a scene line split into runs of one character
-// class (scene/chars.hpp). Chief header of scene/: it also brings in the
-// line reader and the buffered writer.
+// Tokens: a scene line split into runs of one character class
+// (scene/chars.hpp), without warnings and without storing them
+// (TokenCursor), and what tells them apart. Pure text: the tokenizer that
+// stores a line's tokens and warns on the console is scene/tokenizer.hpp.
 #pragma once
 
 #include <bit>
@@ -13,8 +14,6 @@
 #endif
 
 #include "scene/chars.hpp"
-#include "scene/line_reader.hpp"
-#include "scene/writer.hpp"
 
 namespace scenetween {
 
@@ -91,20 +90,10 @@ struct TokenList {
   std::vector<Token> slots;
 };
 
-// Splits text into tokens stored in list from slot 0, and returns their
-// number. White space separates tokens and is not stored; '//' ends the
-// line. Each character of class Other prints a parse warning on console.
-std::size_t tokenize_line(std::string_view text, TokenList& list,
-                          Writer& console);
-
-// Whether tokenize_line finds any token in text: whether anything but
+// Whether tokenize_line (scene/tokenizer.hpp) finds any token in text: whether anything but
 // white space stands before the end or a '//'. A quick test, without
 // splitting the line.
 bool has_tokens(std::string_view text);
-
-// The number of tokens tokenize_line finds in text, with its warnings, for
-// a line too long to store its tokens.
-std::size_t count_tokens(std::string_view text, Writer& console);
 
 // The tokens of a line one at a time, as tokenize_line splits them but
 // without warnings and without storing them. The text must stay valid.

@@ -6,8 +6,9 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <utility>
+
+#include "scene/joined_thread.hpp"
 
 namespace scenetween {
 
@@ -30,7 +31,7 @@ class Writer::Background {
     // A text is lent in exchange for a written one where there is one, so
     // at most slots + 1 are ever the writer's.
     lent_back_.reserve(slots + 1);
-    thread_ = std::thread([this] { write_loop(); });
+    thread_.start([this]() noexcept { write_loop(); });
   }
   ~Background() {
     {
@@ -94,7 +95,9 @@ class Writer::Background {
     return q;
   }
 
-  void write_loop() {
+  // Allocates nothing, so throws nothing: the buffers and texts only
+  // change hands, in room reserved for all of them.
+  void write_loop() noexcept {
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [this] { return stop_ || queued_ > 0; });
@@ -127,7 +130,7 @@ class Writer::Background {
   std::vector<std::string> lent_back_;   // room for all, reserved
   bool failed_ = false;
   bool stop_ = false;
-  std::thread thread_;
+  JoinedThread thread_;  // last: it uses the members above
 };
 
 Writer::Writer(std::FILE* file, std::size_t buffer_size)

@@ -4,8 +4,11 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,9 +98,10 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
     // loader needs, the C++ library may have had no room for the reserve
     // it throws out of memory from, and a throw, or an object made before
     // main that allocates, would end the process by a signal. Which limits
-    // hit that depends on the build (code layout moves it), so every one.
+    // hit that depends on the build (code layout moves it), so every one,
+    // a page apart: a limit counts in whole pages.
     std::vector<int> limits;
-    for (int kib = 4096; kib < 8192; kib += 8) limits.push_back(kib);
+    for (int kib = 4096; kib < 8192; kib += 4) limits.push_back(kib);
     for (int mib = 8; mib <= 100; ++mib) limits.push_back(mib * 1024);
     for (int kib : limits) {
       std::string limit = std::to_string(kib);
@@ -131,6 +135,111 @@ TEST(LowMemory, EndsWholeOrWithTheMessage) {
     EXPECT_GT(ended_whole, 0) << row.name;
     EXPECT_GT(started, 0) << row.name;
   }
+}
+
+#ifdef FAIL_ALLOC_LIBRARY
+// Runs the tool on list.txt in dir with tests/fail_alloc.cpp loaded, set
+// by settings ("FAIL_ALLOC_AT=3" ...); the counts of allocations and
+// thread starts go to counts.
+Outcome run_failing(const TempDir& dir, const std::vector<std::string>& settings) {
+  std::vector<std::string> command = {"env", "LD_PRELOAD=" FAIL_ALLOC_LIBRARY,
+                                      "FAIL_COUNT_FILE=" + dir.file("counts")};
+  command.insert(command.end(), settings.begin(), settings.end());
+  for (const std::string& w : testing::tool_command()) command.push_back(w);
+  command.push_back("list.txt");
+  return testing::run_program(command, dir.path(), "", testing::Stdin::closed);
+}
+#endif
+
+// Every allocation that can fail, and every thread start, wherever the
+// code layout puts them: with each one failing in turn (alone, and with
+// all after it), the run ends with status 1, whole or with its message,
+// never by a signal; a run that ended whole wrote the whole output, one
+// that did not left none. The scenes reach the read-ahead, the workers,
+// switches, a hold that grows, the aligned rest and the quick path's
+// long lines. A string of a thread's own (thread_local) had the C library
+// end the process where registering its destructor found no memory.
+TEST(LowMemory, EveryFailedAllocationEndsWithTheMessage) {
+#ifndef FAIL_ALLOC_LIBRARY
+  GTEST_SKIP() << "no allocation failures to load here (a sanitizer build, or not Linux)";
+#else
+  if (testing::windows_tool()) GTEST_SKIP() << "the failures are loaded into a Linux tool";
+  std::string batched[2], long_lines[2];
+  // Differing lines past a batch's 256 KiB, for the workers.
+  for (int i = 0; i < 12000; ++i) {
+    batched[0] += "sphere { <" + std::to_string(i) + ", 1, 2>, 0.5 }\n";
+    batched[1] += "sphere { <" + std::to_string(i) + ", 1, 3>, 0.75 }\n";
+  }
+  // Lines longer than the room of the output's window.
+  for (int i = 0; i < 4; ++i)
+    for (int side = 0; side < 2; ++side) {
+      std::string& s = long_lines[side];
+      s += "polygon { 700";
+      for (int j = 0; j < 700; ++j) s += ", <" + std::to_string(j + side) + ", 1>";
+      s += " }\n";
+    }
+  const std::string scenes = std::string(SOURCE_DIR) + "/tests/scenes/";
+  auto scene = [&scenes](const std::string& name) {
+    std::ifstream in(scenes + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    std::string name, start, end;
+  } rows[] = {
+      {"batched", batched[0], batched[1]},
+      {"long lines", long_lines[0], long_lines[1]},
+      {"textures", scene("textures_start.pov"), scene("textures_end.pov")},
+      {"comment", scene("comment_start.pov"), scene("comment_end.pov")},
+      {"frame_tail", scene("frame_tail_start.pov"), scene("frame_tail_end.pov")},
+      {"count_mesh", scene("count_mesh_start.pov"), scene("count_mesh_end.pov")},
+  };
+  TempDir dir;
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  for (const auto& row : rows) {
+    dir.write("a.pov", row.start);
+    dir.write("b.pov", row.end);
+    Outcome whole = run_failing(dir, {});
+    ASSERT_EQ(whole.status, 1) << row.name;
+    ASSERT_TRUE(ends_with(whole.output, "Done..\n")) << row.name;
+    if (!std::filesystem::exists(dir.file("counts")))
+      GTEST_SKIP() << "the allocation failures do not load here";
+    const std::string merged = dir.read("o.pov");
+    long allocations = 0, threads = 0;
+    std::istringstream(dir.read("counts")) >> allocations >> threads;
+    ASSERT_GT(allocations, 0) << row.name;
+    std::vector<std::vector<std::string>> runs;
+    for (long n = 1; n <= allocations; ++n)
+      for (const char* run : {"1", "0"})
+        runs.push_back({"FAIL_ALLOC_AT=" + std::to_string(n), std::string("FAIL_ALLOC_RUN=") + run});
+    for (long n = 1; n <= threads; ++n) runs.push_back({"FAIL_THREAD_AT=" + std::to_string(n)});
+    int failed_runs = 0;
+    for (const auto& settings : runs) {
+      std::filesystem::remove(dir.file("o.pov"));
+      Outcome r = run_failing(dir, settings);
+      std::string what = row.name + ", " + settings[0] + (settings.size() > 1 ? " " + settings[1] : "");
+      EXPECT_EQ(r.status, 1) << what << ": " << r.errors.substr(0, 300);
+      const bool kept = std::filesystem::exists(dir.file("o.pov"));
+      if (ends_with(r.output, "Done..\n")) {
+        EXPECT_TRUE(kept && dir.read("o.pov") == merged) << what << ": output differs";
+      } else if (ends_with(r.output, "FAILED!\n")) {
+        // A file that could not be opened, its reason on standard error.
+        EXPECT_FALSE(kept) << what << ": an output was left";
+      } else if (ends_with(r.output, out_of_memory)) {
+        ++failed_runs;
+        EXPECT_FALSE(kept) << what << ": an output was left";
+      } else {
+        ADD_FAILURE() << what << ": neither whole nor the message:\n"
+                      << r.output.substr(r.output.size() > 300 ? r.output.size() - 300 : 0)
+                      << "\n" << r.errors.substr(0, 300);
+      }
+      // A thread that cannot start leaves its work to the caller's thread.
+      if (settings[0].rfind("FAIL_THREAD_AT", 0) == 0) {
+        EXPECT_TRUE(ends_with(r.output, "Done..\n") && kept && dir.read("o.pov") == merged) << what;
+      }
+    }
+    EXPECT_GT(failed_runs, 0) << row.name;
+  }
+#endif
 }
 
 // The CPUs this process, and so the children it starts, may run on: the
