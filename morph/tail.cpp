@@ -275,6 +275,7 @@ class Tail {
   void keep_array();
   void keep_held();
   void put_held_notes();
+  std::size_t held_changes() const;
   void drop_held();
 
   Merger& merger_;
@@ -802,13 +803,16 @@ void Tail::flush_kept_after() {
   kept_after_.clear();
 }
 
-
 // Writes the start scene's held lines, its notes before them.
 void Tail::keep_held() {
   put_held_notes();
   merger_.text(held_[0]);
-  counts_.kept += held_gaps_.pairs + held_gaps_.removed + held_gaps_.added;
-  std::size_t from[2] = {0, 0};
+  counts_.kept += held_gaps_.pairs + held_gaps_.removed + held_gaps_.added + held_changes();
+}
+
+// The held matches whose lines differ (a stuck one counts as a gap's pair).
+std::size_t Tail::held_changes() const {
+  std::size_t n = 0, from[2] = {0, 0};
   for (const Op& op : ops_) {
     if (op.kind == Op::note) continue;
     std::string_view t[2];
@@ -816,8 +820,9 @@ void Tail::keep_held() {
       t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
       from[i] = op.end[i];
     }
-    if (op.kind == Op::match && !op.stuck && t[0] != t[1]) ++counts_.kept;
+    if (op.kind == Op::match && !op.stuck && t[0] != t[1]) ++n;
   }
+  return n;
 }
 
 // The notes held with the ops, in their order.
@@ -830,8 +835,8 @@ void Tail::put_held_notes() {
   }
 }
 
-// Past the window, the held stretch goes on as a stream (see end_): false
-// where the end scene cannot be read again (a pipe).
+// Past the window, the held stretch goes on as a stream (see stream()):
+// false where the end scene cannot be read again (a pipe).
 bool Tail::start_stream() {
   again_ = end_.again();
   if (!again_) return false;
@@ -841,17 +846,7 @@ bool Tail::start_stream() {
   if (!held_[0].empty() && held_[0].back() != '\n') text_ += '\n';
   merger_.text(text_);
   stream_gaps_ = held_gaps_;
-  stream_switched_ = 0;
-  std::size_t from[2] = {0, 0};
-  for (const Op& op : ops_) {
-    if (op.kind == Op::note) continue;
-    std::string_view t[2];
-    for (int i = 0; i < 2; ++i) {
-      t[i] = std::string_view(held_[i]).substr(from[i], op.end[i] - from[i]);
-      from[i] = op.end[i];
-    }
-    if (op.kind == Op::match && !op.stuck && t[0] != t[1]) ++stream_switched_;
-  }
+  stream_switched_ = held_changes();
   stream_hash_ = hash_text(hash_start, held_[1]);
   stream_from_[0] = held_from_[0];
   stream_from_[1] = held_from_[1];
