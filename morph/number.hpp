@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "scene/bytes.hpp"
 #include "scene/chars.hpp"
 #include "scene/writer.hpp"
@@ -125,48 +121,53 @@ inline bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
   return true;
 }
 
-// Whether text is "d.dddddd" or "-d.dddddd", the forms exported numbers
-// take most, which print as they stand (a negative zero aside). Written
-// without a branch on the sign or the length, which are as likely one way
-// as the other, so a branch on them would be mispredicted half the time.
-inline bool printed_as_it_stands(std::string_view text) {
-  std::size_t n = text.size();
-  if (n - 8 > 1) return false;
+// The printed form "d.dddddd", "-ddd.dddddd": one to nine digits before
+// the point, without a leading zero but for "0", six after it, a minus
+// where the value is not zero, 8 to 16 bytes in all. Exported numbers take
+// it most; such a text prints as it stands and is its own exact form.
+struct PrintedForm {
+  // The last eight bytes less "0.000000": the last whole digit's value, 0
+  // at the point, the decimals' values.
+  std::uint64_t last;
+  // The whole digits before the last ones, less '0', in the low bytes
+  // (the minus, if any, as a zero).
+  std::uint64_t head;
+  std::size_t head_size;  // bytes of head, the minus's included
+  bool minus;
+};
+
+// Whether text has the printed form, read as two words; form is set when
+// it has. Written without a branch on the sign or the length, which are as
+// likely one way as the other, so a branch on them would be mispredicted.
+inline bool printed_form(std::string_view text, PrintedForm& form) {
+  const std::size_t n = text.size();
+  if (n - 8 > 8) {
+    form = {};
+    return false;
+  }
   const char* p = text.data();
-  // Each byte of the last eight less its digit '0' or its point, as bits:
-  // 0 to 9 where a digit stands, 0 where the point does.
+  const bool minus = *p == '-';
+  const std::size_t g = n - 8;
+  // Each byte less its digit '0' or its point: 0 to 9 where a digit
+  // stands, 0 where the point does.
   std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
+  std::uint64_t x = load8(p) ^ (minus * std::uint64_t{'-' ^ '0'}) ^ ('0' * ones);
+  std::uint64_t h = g ? x & (~std::uint64_t{0} >> (64 - 8 * g)) : 0;
   constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
-  bool below_ten = ((y | (y + 6 * ones)) & high_nibbles) == 0;  // no carry if so
-  bool signed_right = (n == 8) | shows_minus(*p == '-', y != 0);
-  return below_ten & ((y & point) == 0) & signed_right;
+  bool below_ten = (((y | (y + 6 * ones)) | (h | (h + 6 * ones))) & high_nibbles) == 0;
+  bool no_leading_zero = !(g > minus) | (p[minus] != '0');
+  bool signed_right = !minus | ((y | h) != 0);
+  form = {y, h, g, minus};
+  return below_ten & ((y & point) == 0) & no_leading_zero & signed_right;
 }
 
-// printed_as_it_stands of a (bit 0) and of b (bit 1), both in one vector
-// where the machine has SSE2 and both are 8 or 9 bytes: the quick path of
-// a pair asks it of every two differing numbers.
+inline bool printed_as_it_stands(std::string_view text) {
+  PrintedForm form;
+  return printed_form(text, form);
+}
+
+// printed_as_it_stands of a (bit 0) and of b (bit 1).
 inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
-  const std::size_t na = a.size(), nb = b.size();
-#if defined(__SSE2__)
-  if (((na - 8) | (nb - 8)) <= 1) {
-    const std::uint64_t form = load8("0.000000");
-    // The last eight bytes of each less "0.000000": at most 9 where a
-    // digit must stand, 0 where the point must.
-    __m128i y = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
-                                             static_cast<long long>(load8(a.data() + na - 8))),
-                              _mm_set1_epi64x(static_cast<long long>(form)));
-    __m128i limit = _mm_set1_epi64x(0x0909090909090009ll);
-    __m128i zero = _mm_setzero_si128();
-    auto within = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(y, limit), zero)));
-    auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(y, zero)));
-    // Nine bytes: a minus that shows.
-    bool a_ok = (within & 0xFF) == 0xFF &&
-                ((na == 8) | shows_minus(a[0] == '-', (zeros & 0xFF) != 0xFF));
-    bool b_ok = (within >> 8) == 0xFF &&
-                ((nb == 8) | shows_minus(b[0] == '-', (zeros >> 8) != 0xFF));
-    return static_cast<unsigned>(a_ok) | static_cast<unsigned>(b_ok) << 1;
-  }
-#endif
   return static_cast<unsigned>(printed_as_it_stands(a)) |
          static_cast<unsigned>(printed_as_it_stands(b)) << 1;
 }
@@ -174,52 +175,40 @@ inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
 // The long numbers, through the double; out of the way of the short ones.
 std::size_t format_parsed(std::string_view text, char* out);
 
-// The value of a number printed as it stands, "d.dddddd" or "-d.dddddd" (n
-// bytes at p): its seven digits read at once, over 10^6, which gives the
-// double nearest it (both are exact doubles, and a division rounds right).
-inline double printed_value(const char* p, std::size_t n) {
-  // The last eight bytes less "0.000000": the digits' values, 0 at the point,
-  // which the units digit takes: seven digits after a zero.
-  std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
-  y = (y & ~std::uint64_t{0xFFFF}) | (y & 0xFF) << 8;
-  // Pairs of digits, then fours, then all eight (the first byte is the
-  // highest digit).
-  y = y * 10 + (y >> 8);
-  y = ((y & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
-       ((y >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
-  double v = static_cast<double>(static_cast<std::uint32_t>(y)) / 1e6;
-  return n == 9 ? -v : v;  // nine bytes: a minus
+// The eight digits of x (the first byte the highest), each less '0'.
+inline std::uint64_t eight_digits(std::uint64_t x) {
+  x = x * 10 + (x >> 8);
+  return (((x & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+          ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32) & 0xFFFFFFFF;
 }
 
-// Whether the expression of a and b, both numbers printed as they stand,
-// glides exactly (glides_exactly of their values). In one vector where the
-// machine has SSE2, as the quick path asks it of every pair of differing
-// numbers.
+// The value of a number in the printed form: the integer of its digits
+// (15 at most, an exact double) over 10^6, which one division rounds to
+// the double nearest it.
+inline double printed_value(const PrintedForm& form) {
+  // The units digit takes the point's byte: seven digits after a zero.
+  std::uint64_t y = (form.last & ~std::uint64_t{0xFFFF}) | (form.last & 0xFF) << 8;
+  // The head's digits last in the word, zeros before them (two shifts:
+  // none of 64 bits).
+  const unsigned shift = static_cast<unsigned>(32 - 4 * form.head_size);
+  std::uint64_t head = eight_digits(form.head << shift << shift);
+  double v = static_cast<double>(head * 10000000 + eight_digits(y)) / 1e6;
+  return form.minus ? -v : v;
+}
+
+inline double printed_value(const char* p, std::size_t n) {
+  PrintedForm form;
+  printed_form(std::string_view(p, n), form);
+  return printed_value(form);
+}
+
+// Whether the expression of a and b, both numbers in the printed form,
+// glides exactly (glides_exactly of their values).
 inline bool printed_pair_glides(std::string_view a, std::string_view b) {
-#if defined(__SSE2__)
-  const std::size_t na = a.size(), nb = b.size();
-  // The last eight bytes of each less "0.000000": digits' values, 0 at the
-  // point, as sixteen-bit numbers, eight for each of a and b.
-  __m128i v = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
-                                           static_cast<long long>(load8(a.data() + na - 8))),
-                            _mm_set1_epi64x(static_cast<long long>(load8("0.000000"))));
-  const __m128i zero = _mm_setzero_si128();
-  // Units, point, then the decimals in pairs: d0, d1 d2, d3 d4, d5 d6; the
-  // pairs then as d0 d1 d2 and d3 d4 d5 d6, then all seven.
-  const __m128i pairs = _mm_set_epi16(1, 10, 1, 10, 1, 10, 0, 1);
-  __m128i p = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), pairs),
-                              _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), pairs));
-  __m128i q = _mm_madd_epi16(p, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
-  q = _mm_madd_epi16(_mm_packs_epi32(q, q), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  __m128d values = _mm_div_pd(_mm_cvtepi32_pd(q), _mm_set1_pd(1e6));
-  // Nine bytes: a minus. Negating both numbers changes no rounding, so
-  // only whether their signs differ matters: b takes the minus then.
-  const auto differ = static_cast<long long>(std::uint64_t{na != nb} << 63);
-  values = _mm_xor_pd(values, _mm_castsi128_pd(_mm_set_epi64x(differ, 0)));
-  return glides_exactly(_mm_cvtsd_f64(values), _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)));
-#else
-  return glides_exactly(printed_value(a.data(), a.size()), printed_value(b.data(), b.size()));
-#endif
+  PrintedForm x, y;
+  printed_form(a, x);
+  printed_form(b, y);
+  return glides_exactly(printed_value(x), printed_value(y));
 }
 
 }  // namespace detail
