@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -143,13 +144,15 @@ TEST(Number, TokenTextPrintsAsItsValue) {
 }
 
 TEST(Number, BothAtOnceAgreesWithOneAtATime) {
-  // Texts near the printed form "-d.dddddd": every byte now and then one
-  // of its neighbours, the point moved, a minus or none, lengths 7 to 10.
+  // Texts near the printed form "-d.dddddd" and "-ddddddddd.dddddd":
+  // every byte now and then one of its neighbours, the point moved, a
+  // minus or none, lengths 7 to 18.
   std::mt19937_64 rng(11);
   const char near[] = "0123456789.-/:,x \xb0";
   auto text = [&] {
     std::string t = rng() % 2 ? "-" : "";
-    t += std::to_string(rng() % 10) + "." + std::to_string(100000 + rng() % 900000);
+    const std::uint64_t whole[] = {10, 100, 1000000, 1000000000};
+    t += std::to_string(rng() % whole[rng() % 4]) + "." + std::to_string(100000 + rng() % 900000);
     if (rng() % 8 == 0) t = "-0.000000";
     std::size_t changes = rng() % 3;
     for (std::size_t c = 0; c < changes; ++c) {

@@ -167,11 +167,8 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
       if (exponent_letter(before)) return false;                                       // 1.5e-3
     }
     std::string_view as = a, bs = b;
-    detail::PrintedForm fa, fb;
-    s.printed = detail::printed_form(a, fa) & detail::printed_form(b, fb);
-    if (s.printed) {
-      s.glides = glides_exactly(detail::printed_value(fa), detail::printed_value(fb));
-    } else {
+    s.printed = detail::printed_pair(a, b, s.glides) == 3;
+    if (!s.printed) {
       printed_token_numbers(a, printed[count][0], b, printed[count][1], as, bs);
       if (as.empty() || bs.empty()) return false;
     }
