@@ -208,7 +208,8 @@ inline double printed_value(const char* p, std::size_t n) {
 // stand, whether their expression glides exactly (glides_exactly of their
 // values). In vectors where the machine has SSE2: the quick path of a pair
 // asks it of every two differing numbers.
-inline unsigned printed_pair(std::string_view a, std::string_view b, bool& glides) {
+[[gnu::always_inline]] inline unsigned printed_pair(std::string_view a, std::string_view b,
+                                                   bool& glides) {
   const std::size_t na = a.size(), nb = b.size();
 #if defined(__SSE2__)
   if (((na - 8) | (nb - 8)) <= 8) {
