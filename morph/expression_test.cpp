@@ -152,7 +152,7 @@ TEST(Expression, HandCases) {
 }
 
 // Decimals of 0 to 9 digits before the point and 0 to 8 after, and the
-// printed form "-d.dddddd", in random pairs.
+// printed forms "-d.dddddd" and "-ddddddddd.dddddd", in random pairs.
 TEST(Expression, RandomPairs) {
   std::mt19937_64 rng(20270104);
   auto digits = [&](std::size_t n) {
@@ -163,6 +163,9 @@ TEST(Expression, RandomPairs) {
   auto number = [&] {
     std::string s = rng() % 3 == 0 ? "-" : "";
     if (rng() % 3 == 0) return join({s, digits(1), ".", digits(6)});
+    // The printed form with up to nine digits before the point.
+    if (rng() % 3 == 0)
+      return join({s, std::to_string(1 + rng() % 9), digits(rng() % 8), ".", digits(6)});
     std::size_t whole = rng() % 10, decimals = rng() % 9;
     if (whole == 0 && decimals == 0) whole = 1;
     s += digits(whole);

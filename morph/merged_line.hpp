@@ -40,30 +40,14 @@ char* put_exact_expression(char* o, std::string_view a, std::string_view b, bool
 // seven bytes longer than its text ("5" is "5.000000").
 constexpr std::size_t expression_room(std::size_t a, std::size_t b) { return 36 + 2 * a + b; }
 
-// Writes " (a+(b-a)*clock) " at o, after a "+" when the number subtracts,
-// and returns its end; o has expression_room bytes. Where that is not a
-// and b exactly at clock 0 and 1 in POV-Ray's doubles (glides_exactly), it
-// writes " (a*(1-clock)+b*clock) " instead. a and b are the tokens' texts
-// and as_printed, bs_printed their numbers as the console prints them;
-// where those are the tokens' own texts (most numbers), they are also what
-// the expression writes, else the numbers' exact forms are. Made for
-// POV-Ray's clock, whose text is a constant here, and for another name
-// (custom), whose room o has too.
+// Writes the expression of numbers a and b that both print as they stand
+// (detail::printed_form, 8 to 16 bytes each) at o, as put_expression does:
+// " (a+(b-a)*clock) " where glides, else " (a*(1-clock)+b*clock) ".
 template <bool custom = false>
-[[gnu::always_inline]] inline char* put_expression(char* o, std::string_view a,
-                                                   std::string_view as_printed, std::string_view b,
-                                                   std::string_view bs_printed, bool plus,
-                                                   const ClockText& clock) {
-  // Numbers printed as they stand are 8 or 9 bytes ("-1.500000").
-  if (as_printed.data() != a.data() || bs_printed.data() != b.data() ||
-      ((a.size() - 8) | (b.size() - 8)) > 8) {
-    // The call for POV-Ray's clock takes one argument fewer: with all of
-    // them in registers, it costs the loops around it nothing.
-    if constexpr (custom) return detail::put_exact_expression(o, a, b, plus, clock);
-    return detail::put_exact_expression(o, a, b, plus);
-  }
+[[gnu::always_inline]] inline char* put_printed_expression(char* o, std::string_view a,
+                                                           std::string_view b, bool glides,
+                                                           bool plus, const ClockText& clock) {
   const std::size_t na = a.size(), nb = b.size();
-  const bool glides = detail::printed_pair_glides(a, b);
   *o = '+';
   o += plus;  // no branch on a sign
   o = detail::literal(o, " (");
@@ -91,6 +75,31 @@ template <bool custom = false>
     return o + clock.expression_end.size();
   }
   return detail::literal(o, ")*clock) ");
+}
+
+// Writes " (a+(b-a)*clock) " at o, after a "+" when the number subtracts,
+// and returns its end; o has expression_room bytes. Where that is not a
+// and b exactly at clock 0 and 1 in POV-Ray's doubles (glides_exactly), it
+// writes " (a*(1-clock)+b*clock) " instead. a and b are the tokens' texts
+// and as_printed, bs_printed their numbers as the console prints them;
+// where those are the tokens' own texts (most numbers), they are also what
+// the expression writes, else the numbers' exact forms are. Made for
+// POV-Ray's clock, whose text is a constant here, and for another name
+// (custom), whose room o has too.
+template <bool custom = false>
+[[gnu::always_inline]] inline char* put_expression(char* o, std::string_view a,
+                                                   std::string_view as_printed, std::string_view b,
+                                                   std::string_view bs_printed, bool plus,
+                                                   const ClockText& clock) {
+  // Numbers printed as they stand are 8 to 16 bytes ("-1.500000").
+  if (as_printed.data() != a.data() || bs_printed.data() != b.data() ||
+      ((a.size() - 8) | (b.size() - 8)) > 8) {
+    // The call for POV-Ray's clock takes one argument fewer: with all of
+    // them in registers, it costs the loops around it nothing.
+    if constexpr (custom) return detail::put_exact_expression(o, a, b, plus, clock);
+    return detail::put_exact_expression(o, a, b, plus);
+  }
+  return put_printed_expression<custom>(o, a, b, detail::printed_pair_glides(a, b), plus, clock);
 }
 
 // Text buffers of a thread's own, kept from pair to pair: a held line that

@@ -125,101 +125,153 @@ inline bool scan_bytes(const char* p, std::size_t n, Scan& scan) {
   return true;
 }
 
-// Whether text is "d.dddddd" or "-d.dddddd", the forms exported numbers
-// take most, which print as they stand (a negative zero aside). Written
-// without a branch on the sign or the length, which are as likely one way
-// as the other, so a branch on them would be mispredicted half the time.
-inline bool printed_as_it_stands(std::string_view text) {
-  std::size_t n = text.size();
-  if (n - 8 > 1) return false;
-  const char* p = text.data();
-  // Each byte of the last eight less its digit '0' or its point, as bits:
-  // 0 to 9 where a digit stands, 0 where the point does.
-  std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
-  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
-  bool below_ten = ((y | (y + 6 * ones)) & high_nibbles) == 0;  // no carry if so
-  bool signed_right = (n == 8) | shows_minus(*p == '-', y != 0);
-  return below_ten & ((y & point) == 0) & signed_right;
+// The printed form "d.dddddd", "-ddd.dddddd": one to nine digits before
+// the point, without a leading zero but for "0", six after it, a minus
+// where the value is not zero, 8 to 16 bytes in all. Exported numbers take
+// it most; such a text prints as it stands and is its own exact form.
+struct PrintedForm {
+  // The last eight bytes less "0.000000": the last whole digit's value, 0
+  // at the point, the decimals' values.
+  std::uint64_t last;
+  // The whole digits before the last one, less '0', in the high bytes
+  // (the first byte the highest digit), zeros before them; the minus, if
+  // any, as a zero.
+  std::uint64_t head;
+  bool minus;
+  bool first_right;  // no leading zero
+};
+
+// The words of text's printed form, where it is 8 to 16 bytes; whether
+// its bytes are digits and a point where they must be is for the caller.
+// Without a branch on the sign or the length, which are as likely one way
+// as the other, so a branch on them would be mispredicted.
+inline PrintedForm printed_words(const char* p, std::size_t n) {
+  const bool minus = *p == '-';
+  const std::size_t g = n - 8;  // the head's bytes, the minus's included
+  // Each byte less its digit '0' or its point: 0 to 9 where a digit
+  // stands, 0 where the point does.
+  std::uint64_t last = load8(p + n - 8) ^ load8("0.000000");
+  std::uint64_t x = load8(p) ^ (minus * std::uint64_t{'-' ^ '0'}) ^ ('0' * ones);
+  // The g bytes up to the top, the others out (two shifts: none of 64).
+  const unsigned shift = static_cast<unsigned>(32 - 4 * g);
+  const bool first_right = !(g > minus) | (p[minus] != '0');
+  return {last, x << shift << shift, minus, first_right};
 }
 
-// printed_as_it_stands of a (bit 0) and of b (bit 1), both in one vector
-// where the machine has SSE2 and both are 8 or 9 bytes: the quick path of
-// a pair asks it of every two differing numbers.
-inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
-  const std::size_t na = a.size(), nb = b.size();
-#if defined(__SSE2__)
-  if (((na - 8) | (nb - 8)) <= 1) {
-    const std::uint64_t form = load8("0.000000");
-    // The last eight bytes of each less "0.000000": at most 9 where a
-    // digit must stand, 0 where the point must.
-    __m128i y = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
-                                             static_cast<long long>(load8(a.data() + na - 8))),
-                              _mm_set1_epi64x(static_cast<long long>(form)));
-    __m128i limit = _mm_set1_epi64x(0x0909090909090009ll);
-    __m128i zero = _mm_setzero_si128();
-    auto within = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(y, limit), zero)));
-    auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(y, zero)));
-    // Nine bytes: a minus that shows.
-    bool a_ok = (within & 0xFF) == 0xFF &&
-                ((na == 8) | shows_minus(a[0] == '-', (zeros & 0xFF) != 0xFF));
-    bool b_ok = (within >> 8) == 0xFF &&
-                ((nb == 8) | shows_minus(b[0] == '-', (zeros >> 8) != 0xFF));
-    return static_cast<unsigned>(a_ok) | static_cast<unsigned>(b_ok) << 1;
+// Whether text has the printed form; form is set when it has.
+inline bool printed_form(std::string_view text, PrintedForm& form) {
+  const std::size_t n = text.size();
+  if (n - 8 > 8) {
+    form = {};
+    return false;
   }
-#endif
-  return static_cast<unsigned>(printed_as_it_stands(a)) |
-         static_cast<unsigned>(printed_as_it_stands(b)) << 1;
+  form = printed_words(text.data(), n);
+  const std::uint64_t y = form.last, h = form.head;
+  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull, point = 0xFF00;
+  bool below_ten = (((y | (y + 6 * ones)) | (h | (h + 6 * ones))) & high_nibbles) == 0;
+  bool signed_right = !form.minus | ((y | h) != 0);
+  return below_ten & ((y & point) == 0) & form.first_right & signed_right;
+}
+
+inline bool printed_as_it_stands(std::string_view text) {
+  PrintedForm form;
+  return printed_form(text, form);
 }
 
 // The long numbers, through the double; out of the way of the short ones.
 std::size_t format_parsed(std::string_view text, char* out);
 
-// The value of a number printed as it stands, "d.dddddd" or "-d.dddddd" (n
-// bytes at p): its seven digits read at once, over 10^6, which gives the
-// double nearest it (both are exact doubles, and a division rounds right).
-inline double printed_value(const char* p, std::size_t n) {
-  // The last eight bytes less "0.000000": the digits' values, 0 at the point,
-  // which the units digit takes: seven digits after a zero.
-  std::uint64_t y = load8(p + n - 8) ^ load8("0.000000");
-  y = (y & ~std::uint64_t{0xFFFF}) | (y & 0xFF) << 8;
-  // Pairs of digits, then fours, then all eight (the first byte is the
-  // highest digit).
-  y = y * 10 + (y >> 8);
-  y = ((y & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
-       ((y >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
-  double v = static_cast<double>(static_cast<std::uint32_t>(y)) / 1e6;
-  return n == 9 ? -v : v;  // nine bytes: a minus
+// The eight digits of x (the first byte the highest), each less '0'.
+inline std::uint64_t eight_digits(std::uint64_t x) {
+  x = x * 10 + (x >> 8);
+  return (((x & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+           ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32) & 0xFFFFFFFF;
 }
 
-// Whether the expression of a and b, both numbers printed as they stand,
-// glides exactly (glides_exactly of their values). In one vector where the
-// machine has SSE2, as the quick path asks it of every pair of differing
-// numbers.
-inline bool printed_pair_glides(std::string_view a, std::string_view b) {
-#if defined(__SSE2__)
+// The value of a number in the printed form: the integer of its digits
+// (15 at most, an exact double) over 10^6, which one division rounds to
+// the double nearest it.
+inline double printed_value(const PrintedForm& form) {
+  // The units digit takes the point's byte: seven digits after a zero.
+  std::uint64_t y = (form.last & ~std::uint64_t{0xFFFF}) | (form.last & 0xFF) << 8;
+  double v = static_cast<double>(eight_digits(form.head) * 10000000 + eight_digits(y)) / 1e6;
+  return form.minus ? -v : v;
+}
+
+inline double printed_value(const char* p, std::size_t n) {
+  PrintedForm form;
+  printed_form(std::string_view(p, n), form);
+  return printed_value(form);
+}
+
+// printed_as_it_stands of a (bit 0) and of b (bit 1), and where both
+// stand, whether their expression glides exactly (glides_exactly of their
+// values). In vectors where the machine has SSE2: the quick path of a pair
+// asks it of every two differing numbers.
+[[gnu::always_inline]] inline unsigned printed_pair(std::string_view a, std::string_view b,
+                                                   bool& glides) {
   const std::size_t na = a.size(), nb = b.size();
-  // The last eight bytes of each less "0.000000": digits' values, 0 at the
-  // point, as sixteen-bit numbers, eight for each of a and b.
-  __m128i v = _mm_xor_si128(_mm_set_epi64x(static_cast<long long>(load8(b.data() + nb - 8)),
-                                           static_cast<long long>(load8(a.data() + na - 8))),
-                            _mm_set1_epi64x(static_cast<long long>(load8("0.000000"))));
-  const __m128i zero = _mm_setzero_si128();
-  // Units, point, then the decimals in pairs: d0, d1 d2, d3 d4, d5 d6; the
-  // pairs then as d0 d1 d2 and d3 d4 d5 d6, then all seven.
-  const __m128i pairs = _mm_set_epi16(1, 10, 1, 10, 1, 10, 0, 1);
-  __m128i p = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), pairs),
-                              _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), pairs));
-  __m128i q = _mm_madd_epi16(p, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
-  q = _mm_madd_epi16(_mm_packs_epi32(q, q), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  __m128d values = _mm_div_pd(_mm_cvtepi32_pd(q), _mm_set1_pd(1e6));
-  // Nine bytes: a minus. Negating both numbers changes no rounding, so
-  // only whether their signs differ matters: b takes the minus then.
-  const auto differ = static_cast<long long>(std::uint64_t{na != nb} << 63);
-  values = _mm_xor_pd(values, _mm_castsi128_pd(_mm_set_epi64x(differ, 0)));
-  return glides_exactly(_mm_cvtsd_f64(values), _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)));
-#else
-  return glides_exactly(printed_value(a.data(), a.size()), printed_value(b.data(), b.size()));
+#if defined(__SSE2__)
+  if (((na - 8) | (nb - 8)) <= 8) {
+    const PrintedForm x = printed_words(a.data(), na), y = printed_words(b.data(), nb);
+    const auto lanes = [](std::uint64_t hi, std::uint64_t lo) {
+      return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+    };
+    // Each number's two words, [last, head]: at most 9 where a digit must
+    // stand, 0 where the point must.
+    const __m128i va = lanes(x.head, x.last), vb = lanes(y.head, y.last);
+    const __m128i limit = lanes(0x0909090909090909ll, 0x0909090909090009ll);
+    const __m128i zero = _mm_setzero_si128();
+    auto within = [&](__m128i v) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, limit), zero)) == 0xFFFF;
+    };
+    bool a_ok = within(va) & x.first_right & (!x.minus | ((x.last | x.head) != 0));
+    bool b_ok = within(vb) & y.first_right & (!y.minus | ((y.last | y.head) != 0));
+    // The digits' values: the last words' seven (units, point, decimals
+    // in pairs: d0, d1 d2, d3 d4, d5 d6, then d0 d1 d2 and d3 d4 d5 d6) and
+    // the heads' eight (in pairs, then fours), a's and b's side by side.
+    const __m128i lasts = _mm_unpacklo_epi64(va, vb), heads = _mm_unpackhi_epi64(va, vb);
+    const __m128i last_pairs = _mm_set_epi16(1, 10, 1, 10, 1, 10, 0, 1);
+    const __m128i head_pairs = _mm_set1_epi32(0x0001000A);  // (10, 1)
+    const __m128i hundreds = _mm_set1_epi32(0x00010064);    // (100, 1)
+    const __m128i ten_thousands = _mm_set1_epi32(0x00012710);  // (10000, 1)
+    auto fours = [&](__m128i v, __m128i pairs) {
+      __m128i p = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), pairs),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), pairs));
+      return _mm_madd_epi16(p, hundreds);
+    };
+    // a's last, b's last, a's head, b's head, as 32-bit numbers
+    __m128i f = _mm_packs_epi32(fours(lasts, last_pairs), fours(heads, head_pairs));
+    __m128i q = _mm_madd_epi16(f, ten_thousands);
+    __m128d low = _mm_cvtepi32_pd(q), high = _mm_cvtepi32_pd(_mm_unpackhi_epi64(q, q));
+    // head * 10^7 + last, each exact, over 10^6
+    __m128d values = _mm_div_pd(_mm_add_pd(_mm_mul_pd(high, _mm_set1_pd(1e7)), low),
+                                _mm_set1_pd(1e6));
+    const auto sign = [](bool minus) { return static_cast<long long>(std::uint64_t{minus} << 63); };
+    values = _mm_xor_pd(values, _mm_castsi128_pd(_mm_set_epi64x(sign(y.minus), sign(x.minus))));
+    glides = glides_exactly(_mm_cvtsd_f64(values), _mm_cvtsd_f64(_mm_unpackhi_pd(values, values)));
+    return static_cast<unsigned>(a_ok) | static_cast<unsigned>(b_ok) << 1;
+  }
 #endif
+  PrintedForm x, y;
+  unsigned stand = static_cast<unsigned>(printed_form(a, x)) |
+                   static_cast<unsigned>(printed_form(b, y)) << 1;
+  glides = stand == 3 && glides_exactly(printed_value(x), printed_value(y));
+  return stand;
+}
+
+// printed_as_it_stands of a (bit 0) and of b (bit 1).
+inline unsigned printed_as_they_stand(std::string_view a, std::string_view b) {
+  bool glides;
+  return printed_pair(a, b, glides);
+}
+
+// Whether the expression of a and b, both numbers in the printed form,
+// glides exactly (glides_exactly of their values).
+inline bool printed_pair_glides(std::string_view a, std::string_view b) {
+  bool glides;
+  printed_pair(a, b, glides);
+  return glides;
 }
 
 }  // namespace detail

@@ -2,9 +2,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -141,13 +144,15 @@ TEST(Number, TokenTextPrintsAsItsValue) {
 }
 
 TEST(Number, BothAtOnceAgreesWithOneAtATime) {
-  // Texts near the printed form "-d.dddddd": every byte now and then one
-  // of its neighbours, the point moved, a minus or none, lengths 7 to 10.
+  // Texts near the printed form "-d.dddddd" and "-ddddddddd.dddddd":
+  // every byte now and then one of its neighbours, the point moved, a
+  // minus or none, lengths 7 to 18.
   std::mt19937_64 rng(11);
   const char near[] = "0123456789.-/:,x \xb0";
   auto text = [&] {
     std::string t = rng() % 2 ? "-" : "";
-    t += std::to_string(rng() % 10) + "." + std::to_string(100000 + rng() % 900000);
+    const std::uint64_t whole[] = {10, 100, 1000000, 1000000000};
+    t += std::to_string(rng() % whole[rng() % 4]) + "." + std::to_string(100000 + rng() % 900000);
     if (rng() % 8 == 0) t = "-0.000000";
     std::size_t changes = rng() % 3;
     for (std::size_t c = 0; c < changes; ++c) {
@@ -246,13 +251,44 @@ TEST(Number, ExactValueIsTheNearestDouble) {
   }
 }
 
-// The quick path's test of two numbers printed as they stand, all in one
-// vector, against glides_exactly of their values as strtod reads them.
+// The printed form, one to nine digits before the point: which texts have
+// it, and their values read from the digits, as strtod reads them.
+TEST(Number, PrintedForm) {
+  static const char* const good[] = {
+      "0.000000", "1.500000", "-1.500000", "12.345678", "-12.345678", "-99.999999",
+      "100.000001", "-123.456789", "1234.567890", "-98765.432100", "123456.789012",
+      "-1234567.000001", "12345678.123456", "-12345678.123456", "123456789.999999",
+      "999999999.999999", "-0.000001", "10.000000",
+  };
+  static const char* const bad[] = {
+      "-0.000000", "00.000000", "012.345678", "-012.345678", "-00.000001",
+      "1234567890.000000",  // ten digits
+      "-123456789.000000",  // seventeen bytes
+      "10.00000", "10.0000000", ".500000", "-.500000", "5.", "12", "1a.000000", "1-.000000",
+      "12.34567x", "12,345678", "--1.000000", "1.2.34567", "12.3456 8", "+12.345678",
+  };
+  for (std::string_view t : good) {
+    ASSERT_TRUE(detail::printed_as_it_stands(t)) << t;
+    char buf[number_text_max];
+    ASSERT_EQ(std::string_view(buf, format_token_number(t, buf)), t) << t;
+    double v = detail::printed_value(t.data(), t.size());
+    double want = std::strtod(std::string(t).c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << t << ": " << v << " for " << want;
+  }
+  for (std::string_view t : bad) ASSERT_FALSE(detail::printed_as_it_stands(t)) << t;
+}
+
+// The quick path's test of two numbers printed as they stand, read from
+// their digits, against glides_exactly of their values as strtod reads
+// them.
 TEST(Number, PrintedPairGlides) {
   std::mt19937_64 rng(17);
   auto printed = [&] {
     std::string t = rng() % 2 ? "-" : "";
-    t += std::to_string(rng() % 10) + ".";
+    std::size_t whole = 1 + rng() % (t.empty() ? 9 : 8);
+    t += static_cast<char>((whole > 1 ? '1' : '0') + rng() % (whole > 1 ? 9 : 10));
+    for (std::size_t i = 1; i < whole; ++i) t += static_cast<char>('0' + rng() % 10);
+    t += '.';
     for (int i = 0; i < 6; ++i) t += static_cast<char>('0' + rng() % 10);
     if (t == "-0.000000") t = "0.000000";  // not printed as it stands
     return t;

@@ -33,6 +33,9 @@ struct Span {
   // Plain members, so that an array of them needs no setting up.
   std::size_t at1, a_len, b_len, as_len, bs_len;
   const char *b, *as, *bs;
+  // Both numbers print as they stand (as and bs are their texts), and
+  // whether their expression glides.
+  bool printed, glides;
 
   std::string_view a_text(const char* s1) const { return {s1 + at1, a_len}; }
   std::string_view b_text() const { return {b, b_len}; }
@@ -163,9 +166,12 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
       if (runs_into_name(before, a[0]) || runs_into_name(before, b[0])) return false;  // Gray20
       if (exponent_letter(before)) return false;                                       // 1.5e-3
     }
-    std::string_view as, bs;
-    printed_token_numbers(a, printed[count][0], b, printed[count][1], as, bs);
-    if (as.empty() || bs.empty()) return false;
+    std::string_view as = a, bs = b;
+    s.printed = detail::printed_pair(a, b, s.glides) == 3;
+    if (!s.printed) {
+      printed_token_numbers(a, printed[count][0], b, printed[count][1], as, bs);
+      if (as.empty() || bs.empty()) return false;
+    }
     s.as = as.data();
     s.as_len = as.size();
     s.bs = bs.data();
@@ -196,8 +202,10 @@ bool quick_merge(std::string_view line1, std::string_view line2, Writer* out, Wr
       while (q > 0 && token_space(s1[q - 1])) --q;
       plus = minus_subtracts(q > 0 ? classify_char(s1[q - 1]) : Blank);
     }
-    o = put_expression<named>(o, s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(), plus,
-                              clock);
+    o = s.printed ? put_printed_expression<named>(o, s.a_text(s1), s.b_text(), s.glides, plus,
+                                                  clock)
+                  : put_expression<named>(o, s.a_text(s1), s.as_text(), s.b_text(), s.bs_text(),
+                                          plus, clock);
     last = Blank;
     from = s.at1 + s.a_len;
   }

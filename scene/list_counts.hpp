@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scene/blocks.hpp"
 #include "scene/bytes.hpp"
 #include "scene/chars.hpp"
@@ -176,10 +180,24 @@ bool first_number_counts(std::string_view line, const std::string_view (&before)
 // of its numbers.
 inline bool may_hold_list_count(std::string_view line) {
   if (count_may_look_back(line)) return true;
-  // '{' and '[' differ in one bit (0x20): both found in one pass. Bytes
-  // from 0x80 on are taken below it, and may say yes where none stands.
+  // '{' and '[' differ in one bit (0x20): both found in one pass, with
+  // SSE2 sixteen bytes a look, the last look the line's last sixteen. Else
+  // bytes from 0x80 on are taken below it, and may say yes where none
+  // stands.
   const char* s = line.data();
   std::size_t n = line.size(), i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    auto brackets = [](const char* p) {
+      __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                               _mm_set1_epi8(0x20));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
+    };
+    for (; i + 16 <= n; i += 16)
+      if (brackets(s + i) != 0) return true;
+    return i < n && brackets(s + n - 16) != 0;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x = (bytes::load8(s + i) & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
     if (bytes::equal_bytes(x, '{')) return true;

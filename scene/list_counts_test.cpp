@@ -179,6 +179,24 @@ TEST(ListCounts, QuickTestsMissNoCount) {
   EXPECT_GT(look_backs, 100u);
 }
 
+// The quick test finds a '{' or a '[' wherever it stands, in lines of
+// every length (the vector looks and the short line's loop), and says no
+// for a line of numbers without them.
+TEST(ListCounts, QuickTestFindsBrackets) {
+  for (std::size_t n = 2; n <= 70; ++n) {
+    std::string plain(n, '1');
+    plain.front() = '<';
+    plain.back() = '\n';
+    EXPECT_FALSE(may_hold_list_count(plain)) << plain;
+    for (char bracket : {'{', '['})
+      for (std::size_t at = 1; at + 1 < n; ++at) {
+        std::string line = plain;
+        line[at] = bracket;
+        EXPECT_TRUE(may_hold_list_count(line)) << line;
+      }
+  }
+}
+
 // The text before a line, as the reader gives it: whole lines within the
 // last text_before_max bytes, the same for every size of buffer and read.
 TEST(ListCounts, TextBeforeALine) {
