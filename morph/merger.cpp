@@ -635,7 +635,8 @@ HoldPoint Merger::point_before(std::string_view line1, std::string_view line2, S
 // The place before the lines in1 and in2 have read last, line1 and line2,
 // goes to the hold, which starts there where it is not yet holding and the
 // lines change what the scenes leave open, or are not whole in block
-// directives, or (a pair) may part a name from its subscript. Where the
+// directives, or may part a name from its subscript (a pair), or end in a
+// name (a line), whose subscript the next line may open. Where the
 // hold ends at that place, and the lines change nothing, it stays ended.
 // After a name, a line without tokens leaves the place waiting for the
 // next line with tokens, which may open the name's subscript.
@@ -652,7 +653,9 @@ void Merger::hold_at(std::string_view line1, std::string_view line2, SceneInput&
     hold_.settle(!subscript);
     hold_.point(p);
     if (hold_.active()) return;
-    if (changes_nothing(line1, line2, in1, in2) && !(pair && near_name(line1, line2))) return;
+    // A line that ends in a name is held as Merger::line() holds it.
+    const bool name = pair ? near_name(line1, line2) : ends_in_name(line1);
+    if (changes_nothing(line1, line2, in1, in2) && !name) return;
   }
   drain();  // what the batches hold goes out first
   hold_.begin(p);

@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GrowRenderTest,
                                            "grow_elseif_", "array_", "macro_", "comment_",
                                            "frame_layer_", "frame_tail_", "frame_box_",
                                            "frame_subscript_", "frame_join_", "frame_run_",
-                                           "frame_rename_", "frame_first_layer_"),
+                                           "frame_rename_", "frame_first_layer_",
+                                           "frame_block_"),
                          [](const auto& info) {
                            std::string s = info.param;
                            s.pop_back();
