@@ -127,13 +127,13 @@ TEST(FrameCheck, CountsBrokenFramesMissedEndsAndFailures) {
 // kinds were mended: mesh2 lists whose tails a comment takes past the
 // window (195, 1094), arrays of 10,000 lines that gain items (726, 1514),
 // a renamed array after a line gains tokens (842, 1824), a name in a run
-// of equal lines before its subscript (997). The failing seeds a long run
-// finds join once their kind is mended.
+// of equal lines before its subscript (997) or after an #end (4118). The
+// failing seeds a long run finds join once their kind is mended.
 TEST(FrameCheck, GeneratedPairsParseAtEveryClockAndEndAsTheirScenes) {
   SCENETWEEN_NEED_POVRAY();
   std::vector<std::uint64_t> seeds;
   for (std::uint64_t s = 1; s <= 100; ++s) seeds.push_back(s);
-  for (std::uint64_t s : {195, 726, 842, 997, 1094, 1514, 1824}) seeds.push_back(s);
+  for (std::uint64_t s : {195, 726, 842, 997, 1094, 1514, 1824, 4118}) seeds.push_back(s);
   const std::string keep = (std::filesystem::current_path() / "framecheck-failures").string();
   testing::Figures f = testing::check_pairs(seeds, 8, keep);
   std::string skips;
