@@ -370,7 +370,6 @@ TEST_F(CommandLineRunTest, OneLogForBothStreams) {
 // scene read again from its file; from a pipe, which cannot be read twice,
 // the start scene's array stands, size and items, and the note says so.
 TEST_F(CommandLineRunTest, LongStretchesReadTheEndSceneAgain) {
-  if (testing::windows_tool()) GTEST_SKIP() << "the pipe is a Unix shell's";
   std::string a = "x 1\n#declare A = array[10000] {\n", b = "x 1\n#declare A = array[10001] {\n";
   for (int i = 0; i < 10000; ++i) {
     for (std::string* scene : {&a, &b}) {
@@ -384,33 +383,35 @@ TEST_F(CommandLineRunTest, LongStretchesReadTheEndSceneAgain) {
   b += "}\nsphere { A[1], 2 }\n";
   dir.write("a.pov", a);
   dir.write("b.pov", b);
-  static const struct {
-    const char* script;
-    const char* note;
-    bool whole;  // the output switches the array whole
-  } rows[] = {
-      {"\"$@\" -q -o o.pov a.pov b.pov 2> log",
-       "scenetween: a.pov:2-10003: b.pov:2-10004: 1 line added, 1 line replaced; no directive "
-       "can stand there, and the stretch around it is longer than the window: it switches whole "
-       "at clock 0.5, the end scene's lines read again\n",
-       true},
-      {"cat b.pov | \"$@\" -q -o o.pov a.pov /dev/stdin 2> log",
-       "scenetween: a.pov:2: /dev/stdin:2: no directive can stand inside an array, and no "
-       "stretch around it within the window: from here to the array's end the start scene's "
-       "lines stand\n",
-       false},
+  auto switched_whole = [&] {
+    const std::string out = dir.read("o.pov");
+    return out.find(testing::tool_lines("#else\n#declare A = array[10001] {\n")) !=
+               std::string::npos &&
+           out.find("<1, 1, 1>, <2, 2, 2>,") != std::string::npos;
   };
-  for (const auto& row : rows) {
-    std::vector<std::string> command = {"sh", "-c", row.script, "sh"};
-    for (const std::string& w : testing::tool_command()) command.push_back(w);
-    Outcome r = testing::run_program(command, dir.path());
-    EXPECT_EQ(r.status, 0) << row.script;
-    const std::string log = dir.read("log"), out = dir.read("o.pov");
-    EXPECT_NE(log.find(row.note), std::string::npos) << row.script << "\n" << log;
-    EXPECT_EQ(out.find("#else\n#declare A = array[10001] {\n") != std::string::npos, row.whole)
-        << row.script;
-    EXPECT_EQ(out.find("<1, 1, 1>, <2, 2, 2>,") != std::string::npos, row.whole) << row.script;
-  }
+  Outcome r = testing::run_tool({"-q", "-o", "o.pov", "a.pov", "b.pov"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.errors.find(
+                "scenetween: a.pov:2-10003: b.pov:2-10004: 1 line added, 1 line replaced; no "
+                "directive can stand there, and the stretch around it is longer than the window: "
+                "it switches whole at clock 0.5, the end scene's lines read again\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_TRUE(switched_whole());
+
+  if (testing::windows_tool()) GTEST_SKIP() << "the pipe is a Unix shell's";
+  std::vector<std::string> command = {"sh", "-c",
+                                      "cat b.pov | \"$@\" -q -o o.pov a.pov /dev/stdin 2> log", "sh"};
+  for (const std::string& w : testing::tool_command()) command.push_back(w);
+  r = testing::run_program(command, dir.path());
+  EXPECT_EQ(r.status, 0);
+  const std::string log = dir.read("log");
+  EXPECT_NE(log.find("scenetween: a.pov:2: /dev/stdin:2: no directive can stand inside an array, "
+                     "and no stretch around it within the window: from here to the array's end "
+                     "the start scene's lines stand\n"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(switched_whole());
 }
 
 }  // namespace
