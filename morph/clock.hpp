@@ -12,7 +12,7 @@ struct ClockText {
   // POV-Ray's clock, and nothing declared.
   ClockText() : ClockText("clock", {}) {}
   // name in every expression, (a+(b-a)*name) or (a*(1-name)+b*name), and
-  // switch, #if (name < 0.5);
+  // switch, #if (name < 0.5) (#if (name >= 0.5) for one of added lines);
   // declaration, if not empty, a line the output gets after the start
   // scene's leading #version statement, or first.
   ClockText(std::string_view name, std::string_view declaration)
@@ -21,7 +21,8 @@ struct ClockText {
         expression_end(")*" + std::string(name) + ") "),
         blend_middle(joined("*(1-", name, ")+")),
         blend_end(joined("*", name, ") ")),
-        switch_if("#if (" + std::string(name) + " < 0.5)\n") {
+        switch_if("#if (" + std::string(name) + " < 0.5)\n"),
+        added_if("#if (" + std::string(name) + " >= 0.5)\n") {
     end_in_block = expression_end.size() <= sizeof end_block;
     if (end_in_block) expression_end.copy(end_block, expression_end.size());
   }
@@ -40,6 +41,7 @@ struct ClockText {
   std::string blend_middle;    // the other form's text between its numbers
   std::string blend_end;       // and after its second
   std::string switch_if;       // the switch's first line
+  std::string added_if;        // that of a switch of the end scene's lines alone
   // expression_end in a block of fixed size, written whole in one move
   // where it fits (a name of up to 28 bytes).
   char end_block[32] = {};

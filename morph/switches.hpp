@@ -13,7 +13,8 @@
 namespace scenetween {
 
 // The four lines around the two branches of a switch that follows
-// POV-Ray's clock (ClockText has the first for another name).
+// POV-Ray's clock (ClockText has the first for another name, and that of
+// a switch of added lines alone).
 inline constexpr std::string_view switch_if = "#if (clock < 0.5)\n";
 inline constexpr std::string_view switch_else = "#else\n";
 inline constexpr std::string_view switch_end = "#end\n";

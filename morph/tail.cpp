@@ -18,16 +18,6 @@
 namespace scenetween {
 namespace {
 
-// The first lines of a switch, and of one that holds only the end scene's
-// lines: "#if (clock < 0.5)" and "#if (clock >= 0.5)", for the clock's name.
-struct SwitchIfs {
-  explicit SwitchIfs(const ClockText& clock) : start(clock.switch_if), end(clock.switch_if) {
-    constexpr std::string_view below = " < 0.5)";
-    std::size_t at = end.rfind(below);
-    if (at != std::string::npos) end.replace(at, below.size(), " >= 0.5)");
-  }
-  std::string start, end;
-};
 
 // The block directives of a stretch of one scene: how deep they stand
 // after it, and whether one closed or parted a block opened before it.
@@ -111,7 +101,7 @@ void put_line(std::string& text, std::string_view line) {
 
 // A switch of a start scene's lines and an end scene's: where one side has
 // none, the switch of a removed or of added lines.
-void put_switch(std::string& text, const SwitchIfs& ifs, std::span<const std::string_view> start,
+void put_switch(std::string& text, const ClockText& clock, std::span<const std::string_view> start,
                 std::span<const std::string_view> end) {
   auto some = [](std::span<const std::string_view> lines) {
     for (std::string_view l : lines)
@@ -119,7 +109,7 @@ void put_switch(std::string& text, const SwitchIfs& ifs, std::span<const std::st
     return false;
   };
   bool from_start = some(start), from_end = some(end);
-  text += from_start ? ifs.start : ifs.end;
+  text += from_start ? clock.switch_if : clock.added_if;
   for (std::string_view l : start) put_line(text, l);
   if (from_start && from_end) text += switch_else;
   for (std::string_view l : end) put_line(text, l);
@@ -170,7 +160,7 @@ class Tail {
  public:
   Tail(Merger& merger, const Notes& notes, const PairPlace& from, const Blocks& end_before,
        const AlignBounds& bounds, const LineSource& end)
-      : merger_(merger), notes_(notes), bounds_(bounds), ifs_(merger.clock()), end_(end) {
+      : merger_(merger), notes_(notes), bounds_(bounds), clock_(merger.clock()), end_(end) {
     now_[0] = from.before;
     now_[1] = end_before;
     base_[0] = from.before.directives;
@@ -281,7 +271,7 @@ class Tail {
   Merger& merger_;
   const Notes& notes_;
   AlignBounds bounds_;
-  SwitchIfs ifs_;
+  const ClockText& clock_;
   Blocks now_[2];     // open before the next line of each scene
   Blocks was_[2];     // before the last step's lines
   std::size_t base_[2];  // block directives open where the rest began
@@ -579,7 +569,7 @@ void Tail::write_gap(const Op& op, Lines s, Lines e) {
     return;
   }
   if (op.form == Form::whole) {
-    put_switch(text_, ifs_, s, e);
+    put_switch(text_, clock_, s, e);
   } else {
     for_pieces(s, e, [this](std::string_view a, std::string_view b, Piece p) {
       switch (p) {
@@ -587,7 +577,7 @@ void Tail::write_gap(const Op& op, Lines s, Lines e) {
         case Piece::removed:
         case Piece::added: {
           const std::string_view start[1] = {a}, end[1] = {b};
-          put_switch(text_, ifs_, start, end);
+          put_switch(text_, clock_, start, end);
           break;
         }
         case Piece::plain: put_line(text_, b); break;
@@ -732,7 +722,7 @@ void Tail::write_stretch() {
   }
   text_.clear();
   const std::string_view start[1] = {branch[0]}, end[1] = {branch[1]};
-  put_switch(text_, ifs_, start, end);
+  put_switch(text_, clock_, start, end);
   merger_.text(text_);
   counts_.switched += held_gaps_.pairs;
   counts_.added += held_gaps_.added;
@@ -798,7 +788,7 @@ void Tail::flush_kept_after() {
   if (kept_after_.empty()) return;
   text_.clear();
   const std::string_view start[1] = {kept_after_};
-  put_switch(text_, ifs_, start, {});
+  put_switch(text_, clock_, start, {});
   merger_.text(text_);
   kept_after_.clear();
 }
@@ -841,7 +831,7 @@ bool Tail::start_stream() {
   again_ = end_.again();
   if (!again_) return false;
   put_held_notes();
-  text_ = ifs_.start;
+  text_ = clock_.switch_if;
   text_ += held_[0];
   if (!held_[0].empty() && held_[0].back() != '\n') text_ += '\n';
   merger_.text(text_);
