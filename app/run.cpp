@@ -55,10 +55,17 @@ int run_command(const CommandLine& c, Writer& console, Messages& messages) {
   n.console_off = c.quiet;
   Opened files;
   if (!open_files(n, console, messages, files)) return status_failed;
-  bool whole = morph_files(n, files, console, messages, clock_text(c.timing), c.verbose);
+  bool end_reached = true;
+  bool whole =
+      morph_files(n, files, console, messages, clock_text(c.timing), c.verbose, &end_reached);
   console.put("Done..\n");
   console.flush();
-  return whole ? status_done : status_failed;
+  // The output stands, but a make rule must not take it for the move.
+  if (whole && !end_reached && c.has_output)
+    messages.failed(n.scenes[1], "the end scene is not reached at clock " +
+                                     decimal(c.timing.t1) + ": " + messages.shown(n.scenes[1]) +
+                                     " cannot be read twice");
+  return whole && end_reached ? status_done : status_failed;
 }
 
 // Out of memory in any thread ends the run: the workers hand their failure

@@ -6,6 +6,14 @@
 namespace scenetween {
 namespace {
 
+
+// x - t, written as x+|t| where t is negative.
+std::string minus(const std::string& x, float t) {
+  return t < 0 ? x + "+" + decimal(-t) : x + "-" + decimal(t);
+}
+
+}  // namespace
+
 // The shortest decimal that reads as the double of t, which is t exactly:
 // POV-Ray reads a scene's numbers as doubles and its clock as a float.
 std::string decimal(float t) {
@@ -14,13 +22,6 @@ std::string decimal(float t) {
   auto r = std::to_chars(text, text + sizeof text, static_cast<double>(t));
   return std::string(text, r.ptr);
 }
-
-// x - t, written as x+|t| where t is negative.
-std::string minus(const std::string& x, float t) {
-  return t < 0 ? x + "+" + decimal(-t) : x + "-" + decimal(t);
-}
-
-}  // namespace
 
 ClockText clock_text(const Timing& timing) {
   if (!timing.shaped) return timing.clock == "clock" ? ClockText() : ClockText(timing.clock, {});

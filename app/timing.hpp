@@ -17,4 +17,8 @@ namespace scenetween {
 // quotient is 1 exactly.
 ClockText clock_text(const Timing& timing);
 
+// The shortest decimal that reads as the double of t, which is t exactly:
+// POV-Ray reads a scene's numbers as doubles and its clock as a float.
+std::string decimal(float t);
+
 }  // namespace scenetween

@@ -51,6 +51,10 @@ struct MorphTally {
   // A stretch of the end scene read again did not give the lines read
   // before (the file changed, or a read failed): the output is not whole.
   bool read_again_failed = false;
+  // A stretch that had to be read again kept the start scene's lines, as
+  // the end scene cannot be read twice (a pipe): the output is written,
+  // but its end is not the end scene.
+  bool end_not_reached = false;
 };
 
 // Takes equal lines and differing pairs in the order of the lines and

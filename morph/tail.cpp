@@ -183,6 +183,7 @@ class Tail {
     t.switched += counts_.switched;
     t.kept += counts_.kept;
     t.read_again_failed = t.read_again_failed || read_again_failed_;
+    t.end_not_reached = t.end_not_reached || end_not_reached_;
   }
 
  private:
@@ -322,6 +323,7 @@ class Tail {
   std::size_t stream_switched_ = 0;  // pairs that match and differ: both go out whole
   std::uint64_t stream_hash_ = 0;
   bool read_again_failed_ = false;
+  bool end_not_reached_ = false;  // such a stretch kept the start's lines
   bool start_stream();
   void stream(const Op& op, Lines s, Lines e);
   void end_stream();
@@ -618,7 +620,10 @@ void Tail::settle() {
   for (int i = 0; i < 2; ++i)
     past = past || held_lines_[i] > bounds_.window_lines || held_[i].size() > bounds_.window_bytes;
   const bool broken = levels_[0].broken() || levels_[1].broken();
-  if (past && (whole_ || widen_) && !broken && start_stream()) return;
+  if (past && (whole_ || widen_) && !broken) {
+    if (start_stream()) return;
+    end_not_reached_ = true;
+  }
   if (whole_ && (past || broken)) {
     keep_list();
     return;

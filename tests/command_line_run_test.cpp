@@ -368,7 +368,8 @@ TEST_F(CommandLineRunTest, OneLogForBothStreams) {
 // A stretch that must switch whole but is longer than the window (an
 // array of 10,000 lines that gains an item) switches all the same, the end
 // scene read again from its file; from a pipe, which cannot be read twice,
-// the start scene's array stands, size and items, and the note says so.
+// the start scene's array stands, size and items, the note says so, and
+// the run ends with status 1, its output written.
 TEST_F(CommandLineRunTest, LongStretchesReadTheEndSceneAgain) {
   std::string a = "x 1\n#declare A = array[10000] {\n", b = "x 1\n#declare A = array[10001] {\n";
   for (int i = 0; i < 10000; ++i) {
@@ -404,14 +405,22 @@ TEST_F(CommandLineRunTest, LongStretchesReadTheEndSceneAgain) {
                                       "cat b.pov | \"$@\" -q -o o.pov a.pov /dev/stdin 2> log", "sh"};
   for (const std::string& w : testing::tool_command()) command.push_back(w);
   r = testing::run_program(command, dir.path());
-  EXPECT_EQ(r.status, 0);
+  // The output is written, but the status tells that it does not end as
+  // the end scene.
+  EXPECT_EQ(r.status, 1);
   const std::string log = dir.read("log");
   EXPECT_NE(log.find("scenetween: a.pov:2: /dev/stdin:2: no directive can stand inside an array, "
                      "and no stretch around it within the window: from here to the array's end "
                      "the start scene's lines stand\n"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find("scenetween: /dev/stdin: the end scene is not reached at clock 1: /dev/stdin "
+                     "cannot be read twice\n"),
+            std::string::npos)
+      << log;
   EXPECT_FALSE(switched_whole());
+  EXPECT_NE(dir.read("o.pov").find("sphere{A[1], (1.000000+(2.000000-1.000000)*clock) }"),
+            std::string::npos);
 }
 
 }  // namespace
