@@ -29,6 +29,23 @@ std::string summary(const MorphTally& t) {
   return s + "\n";
 }
 
+// Reads the scene that files.inputs[side] has open again whole, by its
+// name, for the scan of the numbers that count; false for a pipe, a
+// device or a terminal, which is read once, and where the name no longer
+// names the file open.
+bool read_again(const Names& n, const Opened& files, const InputSource& source, int side,
+                std::string& text) {
+  if (!source.regular()) return false;
+  File f(platform::open_input(n.scenes[side].c_str()));
+  if (!f || !platform::same_file(n.scenes[side].c_str(), files.inputs[side].get())) return false;
+  text.clear();
+  FileSource whole(f.get());
+  char buf[1 << 16];
+  for (long got; (got = whole.read(buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(got));
+  return !std::ferror(f.get());
+}
+
 }  // namespace
 
 bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
@@ -62,8 +79,13 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
   const std::string noted[2] = {messages.shown(n.scenes[0]), messages.shown(n.scenes[1])};
   Notes notes{&messages.err(), {noted[0], noted[1]}, messages.interleave(), messages.terminal(),
               verbose};
+  // The uses of the names that count are looked for in both scenes, read
+  // again, where a pair may need them.
+  ReadScene reread = [&](int side, std::string& text) {
+    return read_again(n, files, sources[side], side, text);
+  };
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
-                               default_stored_line_max, workers, {}, clock);
+                               default_stored_line_max, workers, {}, clock, reread);
   bool whole = true;
   // A read error ended the run there.
   for (int i = 0; i < 2; ++i) {

@@ -22,6 +22,9 @@ struct RunSetup {
   bool notes = false;
   ClockText clock = {};
   bool glides = false;  // a note for each pair that glides too
+  // The scenes can be read again whole (as files can): numbers that count
+  // switch.
+  bool reread = true;
 };
 
 // text as it reads where the morph follows name instead of POV-Ray's
@@ -55,8 +58,14 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
   notes.glides = s.glides;
+  ReadScene reread;
+  if (s.reread)
+    reread = [&](int side, std::string& text) {
+      text = side ? b : a;
+      return true;
+    };
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
-                      s.stored_line_max, workers, s.bounds, s.clock);
+                      s.stored_line_max, workers, s.bounds, s.clock, reread);
   out.flush();
   console.flush();
   err.flush();

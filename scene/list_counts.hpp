@@ -31,10 +31,14 @@ namespace scenetween {
 // Where the text before is not at hand (unknown), a number whose line
 // starts within what may be a count's words is taken for a count: it
 // switches rather than glide.
+struct CountReason;
 struct ListContext {
   std::string_view before[2];
   SceneInput* inputs[2] = {};
   bool unknown = false;
+  // The pair's numbers count or name something (morph/counts.hpp): the
+  // first that differs ends the walk as a list's count does.
+  const CountReason* counts = nullptr;
 };
 
 // Steps back from a number, token by token, over what may stand before a
@@ -54,6 +58,12 @@ class CountMatch {
   // its count where the count differs (sor, lathe: their points must stay
   // in order at every clock, which no glide of some of them keeps).
   bool whole() const { return whole_; }
+  // After yes: the number is the argument of seed(), which names a stream
+  // of random numbers rather than counts.
+  bool seed() const { return seed_; }
+  // Whether the text before the line may still tell: not after a '(',
+  // as seed() and its argument are told on one line.
+  bool looks_back() const { return state_ != paren; }
 
  private:
   enum State : unsigned char {
@@ -67,6 +77,7 @@ class CountMatch {
     prism_brace,  // prism: after its '{'
     bracket,      // an array's size: after its '['
     sizes,        // an array's size: in the brackets of a size before it
+    paren,        // seed()'s argument: after its '('
   };
   Verdict height(const Token& t);
   State state_ = start;
@@ -75,6 +86,7 @@ class CountMatch {
   std::size_t comments_ = 0;  // /* */ comments the token stands in
   bool skip_ = false;    // the token is the other half of a comment's mark
   bool whole_ = false;   // the keyword matched switches its whole list
+  bool seed_ = false;    // the number is seed()'s argument
 };
 
 // Whether the Number at p of a line's tokens t (the stored tokens or a
@@ -95,7 +107,7 @@ bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists, bool& who
     if (v == CountMatch::yes) whole = m.whole();
     if (v != CountMatch::more) return v == CountMatch::yes;
   }
-  return count_before(m, lists, whole);
+  return m.looks_back() && count_before(m, lists, whole);
 }
 template <class Tokens>
 bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
@@ -164,9 +176,9 @@ inline bool count_may_look_back(std::string_view line) {
 }
 
 // Whether any number of line may be a list's count: whether it may start
-// within a count's words (count_may_look_back) or holds a '{' or an array
-// size's '['. The quick test of a line before may_be_list_count for each
-// of its numbers.
+// within a count's words (count_may_look_back) or holds a '{', an array
+// size's '[' or the '(' of seed(). The quick test of a line before
+// may_be_list_count for each of its numbers.
 inline bool may_hold_list_count(std::string_view line) {
   if (count_may_look_back(line)) return true;
   // '{' and '[' differ in one bit (0x20): both found in one pass. Bytes
@@ -174,11 +186,12 @@ inline bool may_hold_list_count(std::string_view line) {
   const char* s = line.data();
   std::size_t n = line.size(), i = 0;
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = (bytes::load8(s + i) & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
-    if (bytes::equal_bytes(x, '{')) return true;
+    std::uint64_t w = bytes::load8(s + i);
+    std::uint64_t x = (w & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
+    if (bytes::equal_bytes(x, '{') | bytes::equal_bytes(w, '(')) return true;
   }
   for (; i < n; ++i)
-    if ((s[i] | 0x20) == '{') return true;
+    if ((s[i] | 0x20) == '{' || s[i] == '(') return true;
   return false;
 }
 
