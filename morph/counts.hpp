@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "scene/count_uses.hpp"
 
@@ -57,8 +58,10 @@ class CountingNumbers {
     auto [n1, n2] = numbers();
     return find(line1, line2, n1, n2);
   }
-  // A note, once, for a scene that could not be scanned; else empty.
-  std::string take_note() { return std::move(note_); }
+  // A note, once, for a scene that could not be scanned: whether one
+  // waits, and the note.
+  bool note_waits() const { return !note_.empty(); }
+  std::string take_note() { return std::exchange(note_, {}); }
   // The notes' names of the scenes.
   void name_scenes(std::string_view a, std::string_view b) {
     names_[0] = a;

@@ -433,12 +433,9 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
   pair_counts_ = ended_ ? nullptr : counts_.reason(line1, line2, [&] {
     return std::pair{in1.line_number(), in2.line_number()};
   });
-  if (pair_counts_) [[unlikely]] {
-    std::string n = counts_.take_note();
-    if (!n.empty()) {
-      drain();
-      note(n);
-    }
+  if (counts_.note_waits()) [[unlikely]] {
+    drain();  // after the notes of the pairs before
+    note(counts_.take_note());
   }
   // A pair that neither scene's state changes, at a place where nothing
   // is held, goes the quick way, to the batches where they are in use.
@@ -1042,14 +1039,14 @@ void Merger::resume_quietly(std::string (&rest)[2]) {
 void Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place) {
   const CountReason* counts =
       counts_.reason(line1, line2, [&] { return std::pair{place.line1, place.line2}; });
+  if (counts_.note_waits()) [[unlikely]] {
+    drain();
+    note(counts_.take_note());
+  }
   bool at_once = !batching_ || line1.size() > stored_line_max_ ||
                  line2.size() > stored_line_max_ || counts;
   if (at_once) {
     drain();
-    if (counts) {
-      std::string n = counts_.take_note();
-      if (!n.empty()) note(n);
-    }
     ListContext context = tail_context(place.before);
     context.counts = counts;
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, pair_console(),

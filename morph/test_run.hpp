@@ -25,6 +25,7 @@ struct RunSetup {
   // The scenes can be read again whole (as files can): numbers that count
   // switch.
   bool reread = true;
+  bool reread_fails = false;  // as for a pipe
 };
 
 // text as it reads where the morph follows name instead of POV-Ray's
@@ -62,7 +63,7 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   if (s.reread)
     reread = [&](int side, std::string& text) {
       text = side ? b : a;
-      return true;
+      return !s.reread_fails;
     };
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
                       s.stored_line_max, workers, s.bounds, s.clock, reread);
