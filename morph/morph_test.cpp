@@ -1526,6 +1526,12 @@ TEST(Morph, CountingNumbers) {
        semis(22, 20) + numbers(123, 7),
        "scenetween: a.pov:1: b.pov:1: 123 and 7 are the argument of seed(), which names a stream "
        "of random numbers and cannot glide" + note_end},
+      // where the quick way would merge the line
+      {"sphere { 0, rand(seed(123)) }\n", "sphere { 0, rand(seed(9)) }\n",
+       switched("sphere{0,rand(seed(123))}\n", "sphere{0,rand(seed(9))}\n"),
+       numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
       {"mesh2 {\n  vertex_vectors { 2,\n    <0,0,0>,\n    <1,1,0>\n  }\n  face_indices { 2,\n"
        "    <0,1,2>,\n    <1,3,2>\n  }\n}\n",
        "mesh2 {\n  vertex_vectors { 2,\n    <0,1,0>,\n    <1,1,0>\n  }\n  face_indices { 2,\n"
