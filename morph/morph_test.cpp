@@ -1505,8 +1505,8 @@ TEST(Morph, CountingNumbers) {
        semis(18, 18) + numbers(1, 2),
        "scenetween: a.pov:1: b.pov:1: Shape counts: used as a #switch, #case or #range value at "
        "a.pov:2" + note_end},
-      {"#declare UseFog = 0; // off\n#if (UseFog)\n#end\n",
-       "#declare UseFog = 1; // on\n#if (UseFog)\n#end\n",
+      {"#declare UseFog = 0; // off.\n#if (UseFog)\n#end\n",
+       "#declare UseFog = 1; // on.\n#if (UseFog)\n#end\n",
        switched("#declare UseFog=0;\n", "#declare UseFog=1;\n") + "#if (UseFog)\n#end\n",
        semis(19, 19) + numbers(0, 1),
        "scenetween: a.pov:1: b.pov:1: UseFog counts: used as the whole condition of an #if at "
@@ -1526,6 +1526,16 @@ TEST(Morph, CountingNumbers) {
        semis(22, 20) + numbers(123, 7),
        "scenetween: a.pov:1: b.pov:1: 123 and 7 are the argument of seed(), which names a stream "
        "of random numbers and cannot glide" + note_end},
+      // in the rest of both scenes, after the token counts differ
+      {"x 1\n#declare N = 4;\n#declare A = array[N];\n",
+       "x 1 2\n#declare N = 5;\n#declare A = array[N];\n",
+       switched("x 1\n", "x 1 2\n") + switched("#declare N=4;\n", "#declare N=5;\n") +
+           "#declare A = array[N];\n",
+       "Different number of tokens in (next significant) line...\n x 1\n has 2 tokens..\n x 1 2\n"
+       " has 3 tokens..\n",
+       "scenetween: a.pov:1: b.pov:1: 2 tokens against 3; from here the rest of both scenes is "
+       "aligned line with line\nscenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
+       "scenetween: a.pov:2: b.pov:2: N counts: used as an array size at a.pov:3" + note_end},
       // where the quick way would merge the line
       {"sphere { 0, rand(seed(123)) }\n", "sphere { 0, rand(seed(9)) }\n",
        switched("sphere{0,rand(seed(123))}\n", "sphere{0,rand(seed(9))}\n"),
