@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/platform.hpp"
 #include "app/workers.hpp"
@@ -30,20 +33,20 @@ std::string summary(const MorphTally& t) {
 }
 
 // Reads the scene that files.inputs[side] has open again whole, by its
-// name, for the scan of the numbers that count; false for a pipe, a
-// device or a terminal, which is read once, and where the name no longer
-// names the file open.
+// name, into take, for the scan of the numbers that count; false for a
+// pipe, a device or a terminal, which is read once, where the name no
+// longer names the file open, and where a read fails.
 bool read_again(const Names& n, const Opened& files, const InputSource& source, int side,
-                std::string& text) {
+                const std::function<void(std::string_view)>& take) {
   if (!source.regular()) return false;
   File f(platform::open_input(n.scenes[side].c_str()));
   if (!f || !platform::same_file(n.scenes[side].c_str(), files.inputs[side].get())) return false;
-  text.clear();
   FileSource whole(f.get());
-  char buf[1 << 16];
-  for (long got; (got = whole.read(buf, sizeof buf)) > 0;)
-    text.append(buf, static_cast<std::size_t>(got));
-  return !std::ferror(f.get());
+  std::vector<char> buf(1 << 16);
+  long got;
+  while ((got = whole.read(buf.data(), buf.size())) > 0)
+    take(std::string_view(buf.data(), static_cast<std::size_t>(got)));
+  return got == 0;
 }
 
 }  // namespace
@@ -81,8 +84,8 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
               verbose};
   // The uses of the names that count are looked for in both scenes, read
   // again, where a pair may need them.
-  ReadScene reread = [&](int side, std::string& text) {
-    return read_again(n, files, sources[side], side, text);
+  ReadScene reread = [&](int side, const std::function<void(std::string_view)>& take) {
+    return read_again(n, files, sources[side], side, take);
   };
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
                                default_stored_line_max, workers, {}, clock, reread);

@@ -49,9 +49,9 @@ std::string_view integer_declaration(std::string_view line) {
 void CountingNumbers::scan() {
   scanned_ = true;
   for (int i = 0; i < 2; ++i) {
-    std::string text;
-    whole_[i] = read_(i, text);
-    if (whole_[i]) counts_[i] = scan_counts(text);
+    CountScan scan;
+    whole_[i] = read_(i, [&](std::string_view piece) { scan.feed(piece); });
+    if (whole_[i]) counts_[i] = scan.finish();
     else if (!names_[i].empty())
       note_ += "scenetween: " + std::string(names_[i]) +
                ": not a file, which is read once: the names that count (array sizes and "

@@ -16,9 +16,11 @@
 
 namespace scenetween {
 
-// Reads a scene's whole text again, side 0 the start's and 1 the end's;
-// false where it cannot be read twice.
-using ReadScene = std::function<bool(int side, std::string& text)>;
+// Reads a scene's whole text again, side 0 the start's and 1 the end's,
+// into take piece by piece, in order; false where it cannot be read twice
+// or a read failed.
+using ReadScene =
+    std::function<bool(int side, const std::function<void(std::string_view)>& take)>;
 
 // Why a pair's numbers do not glide.
 struct CountReason {

@@ -2,7 +2,9 @@
 // set-up that every table runs through.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "morph/morph.hpp"
@@ -61,9 +63,12 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   notes.glides = s.glides;
   ReadScene reread;
   if (s.reread)
-    reread = [&](int side, std::string& text) {
-      text = side ? b : a;
-      return !s.reread_fails;
+    reread = [&](int side, const std::function<void(std::string_view)>& take) {
+      if (s.reread_fails) return false;
+      // In pieces, as a file is read.
+      std::string_view text = side ? b : a;
+      for (std::size_t at = 0; at < text.size(); at += s.chunk) take(text.substr(at, s.chunk));
+      return true;
     };
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
                       s.stored_line_max, workers, s.bounds, s.clock, reread);

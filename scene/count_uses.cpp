@@ -40,14 +40,16 @@ class Scanner {
 
   SceneCounts& counts_;
   std::vector<Open> open_;
+  // The lexeme before, its text kept (the text of a piece goes).
   Lexeme prev_;
+  std::string prev_text_;
   signed char closed_ = no_use;  // what the last ']' closed
   // The condition of an #if or #elseif: where it stands in open_, and its
   // lexemes, told by a letter each.
   std::size_t condition_at_ = 0;
   bool in_condition_ = false;
   std::string pattern_;
-  std::string_view condition_name_;
+  std::string condition_name_;
   std::size_t condition_line_ = 0;
   // Braces, and the index list open.
   std::size_t braces_ = 0;
@@ -154,7 +156,9 @@ void Scanner::take(const Lexeme& x) {
         break;
     }
   }
+  prev_text_ = x.text;
   prev_ = x;
+  prev_.text = prev_text_;
 }
 
 }  // namespace
@@ -188,56 +192,77 @@ const IndexList* SceneCounts::list_at(std::size_t line) const {
   return line <= it->last ? &*it : nullptr;
 }
 
-SceneCounts scan_counts(std::string_view text) {
+struct CountScan::State {
   SceneCounts counts;
-  Scanner scanner(counts);
-  TextState s = TextState::code;
+  Scanner scanner{counts};
+  TextState text = TextState::code;
   std::size_t depth = 0, line = 1;
-  const std::size_t n = text.size();
-  Lexeme pending;  // a name or number being read
-  std::size_t from = 0;
+  Lexeme pending;  // a name or number being read, its text in word
+  std::string word;
   bool hash = false;  // after a '#' and blanks
-  auto end_pending = [&](std::size_t at) {
+  bool ended = false;  // at a 0x1A byte
+
+  void end_pending() {
     if (pending.kind == Lexeme::none) return;
-    pending.text = text.substr(from, at - from);
+    pending.text = word;
     if (hash && pending.kind == Lexeme::name) pending.kind = Lexeme::directive;
     hash = false;
     scanner.take(pending);
     pending.kind = Lexeme::none;
-  };
-  std::size_t i = 0;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (c == '\x1a') break;
-    TextState t = next_state(s, c, depth);
-    const bool code = in_code(s) && in_code(t);
-    s = t;
-    if (pending.kind != Lexeme::none) {
-      bool goes_on = code && (name_rest(c) || (pending.kind == Lexeme::number && c == '.'));
-      if (goes_on) continue;
-      end_pending(i);
+  }
+};
+
+CountScan::CountScan() : state_(std::make_unique<State>()) {}
+CountScan::~CountScan() = default;
+
+void CountScan::feed(std::string_view piece) {
+  State& st = *state_;
+  for (std::size_t i = 0; i < piece.size() && !st.ended; ++i) {
+    const char c = piece[i];
+    if (c == '\x1a') {
+      st.ended = true;
+      break;
     }
-    if (c == '\n') ++line;
+    TextState t = next_state(st.text, c, st.depth);
+    const bool code = in_code(st.text) && in_code(t);
+    st.text = t;
+    if (st.pending.kind != Lexeme::none) {
+      if (code && (name_rest(c) || (st.pending.kind == Lexeme::number && c == '.'))) {
+        st.word += c;
+        continue;
+      }
+      st.end_pending();
+    }
+    if (c == '\n') ++st.line;
     if (!code) {
-      hash = false;
+      st.hash = false;
       continue;
     }
-    if (directive_space(c) || white_space(c)) {
-      if (c == '\n') hash = false;
+    if (white_space(c)) {
+      if (c == '\n') st.hash = false;
       continue;
     }
     if (name_start(c) || (c >= '0' && c <= '9') || c == '.') {
-      pending.kind = name_start(c) ? Lexeme::name : Lexeme::number;
-      pending.line = line;
-      from = i;
+      st.pending.kind = name_start(c) ? Lexeme::name : Lexeme::number;
+      st.pending.line = st.line;
+      st.word.assign(1, c);
       continue;
     }
-    hash = c == '#';
-    if (hash) continue;
-    scanner.take({Lexeme::mark, text.substr(i, 1), line});
+    st.hash = c == '#';
+    if (st.hash) continue;
+    st.scanner.take({Lexeme::mark, std::string_view(&piece[i], 1), st.line});
   }
-  end_pending(i);
-  return counts;
+}
+
+SceneCounts CountScan::finish() {
+  state_->end_pending();
+  return std::move(state_->counts);
+}
+
+SceneCounts scan_counts(std::string_view text) {
+  CountScan scan;
+  scan.feed(text);
+  return scan.finish();
 }
 
 }  // namespace scenetween

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,8 +45,24 @@ struct SceneCounts {
   const IndexList* list_at(std::size_t line) const;
 };
 
-// Scans a scene's whole text (strings and comments are passed over; the
-// text ends at a 0x1A byte, as text mode reads it).
+// Scans a scene's whole text, fed in pieces of any size, in order
+// (strings and comments are passed over; the text ends at a 0x1A byte, as
+// text mode reads it).
+class CountScan {
+ public:
+  CountScan();
+  ~CountScan();
+  CountScan(const CountScan&) = delete;
+  CountScan& operator=(const CountScan&) = delete;
+  void feed(std::string_view piece);
+  SceneCounts finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The scan of a whole text at once.
 SceneCounts scan_counts(std::string_view text);
 
 }  // namespace scenetween
