@@ -1,8 +1,8 @@
 #include "app/morph_files.hpp"
 
 #include <cerrno>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -552,8 +552,9 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
   // Lines that differ only in numbers need no tokens. Lines merged as long
   // lines are always walked token by token, which the tests compare with.
   // A pair whose numbers count is walked, to end where they differ.
-  if (stored && !lists.counts && (clock.standard ? quick_merge<false>(line1, line2, out, console, r, clock)
-                                : quick_merge<true>(line1, line2, out, console, r, clock)))
+  if (stored && !lists.counts &&
+      (clock.standard ? quick_merge<false>(line1, line2, out, console, r, clock)
+                      : quick_merge<true>(line1, line2, out, console, r, clock)))
     return r;
   std::size_t counts[2];
   if (stored) {
