@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "scene/blocks.hpp"
@@ -186,13 +187,12 @@ inline bool may_hold_list_count(std::string_view line) {
   const char* s = line.data();
   std::size_t n = line.size(), i = 0;
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t w = bytes::load8(s + i);
-    std::uint64_t x = (w & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
-    if (bytes::equal_bytes(x, '{') | bytes::equal_bytes(w, '(')) return true;
+    std::uint64_t x = (bytes::load8(s + i) & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
+    if (bytes::equal_bytes(x, '{')) return true;
   }
   for (; i < n; ++i)
-    if ((s[i] | 0x20) == '{' || s[i] == '(') return true;
-  return false;
+    if ((s[i] | 0x20) == '{') return true;
+  return std::memchr(s, '(', n) != nullptr;
 }
 
 // Whether the number that starts at at in line may be a list's count, from
