@@ -1537,6 +1537,10 @@ TEST(Morph, CountingNumbers) {
        "aligned line with line\nscenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
        "scenetween: a.pov:2: b.pov:2: N counts: used as an array size at a.pov:3" + note_end},
       // where the quick way would merge the line
+      {"x rand(seed(123))\n", "x rand(seed(9))\n",
+       switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
       {"sphere { 0, rand(seed(123)) }\n", "sphere { 0, rand(seed(9)) }\n",
        switched("sphere{0,rand(seed(123))}\n", "sphere{0,rand(seed(9))}\n"),
        numbers(123, 9),
