@@ -27,6 +27,13 @@ class Scanner {
  public:
   explicit Scanner(SceneCounts& counts) : counts_(counts) {}
   void take(const Lexeme& x);
+  // A number, or a character that opens or closes nothing, outside an
+  // #if's condition: all that matters of it is that it stands between.
+  void plain() {
+    prev_.kind = Lexeme::mark;
+    prev_.text = {};
+  }
+  bool in_condition() const { return in_condition_; }
 
  private:
   // What a '[' or '(' opened: the kind of use of the names in it, if any.
@@ -40,9 +47,10 @@ class Scanner {
 
   SceneCounts& counts_;
   std::vector<Open> open_;
-  // The lexeme before, its text kept (the text of a piece goes).
+  // The lexeme before, and the first bytes of its text (the text of a
+  // piece goes): enough for the words looked for after it.
   Lexeme prev_;
-  std::string prev_text_;
+  char prev_text_[16] = {};
   signed char closed_ = no_use;  // what the last ']' closed
   // The condition of an #if or #elseif: where it stands in open_, and its
   // lexemes, told by a letter each.
@@ -101,7 +109,7 @@ void Scanner::take(const Lexeme& x) {
         signed char kind = no_use;
         if (prev_.kind == Lexeme::name)
           kind = prev_.text == "array" || prev_.text == "mixed" ? CountUse::size : CountUse::index;
-        else if (prev_.kind == Lexeme::mark && prev_.text[0] == ']')
+        else if (prev_.kind == Lexeme::mark && prev_.text == "]")
           kind = closed_;
         open_.push_back({'[', kind});
         break;
@@ -156,9 +164,11 @@ void Scanner::take(const Lexeme& x) {
         break;
     }
   }
-  prev_text_ = x.text;
   prev_ = x;
-  prev_.text = prev_text_;
+  // A longer text is none of the words looked for after it.
+  std::size_t n = x.text.size() < sizeof prev_text_ ? x.text.size() : 0;
+  std::copy_n(x.text.data(), n, prev_text_);
+  prev_.text = std::string_view(prev_text_, n);
 }
 
 }  // namespace
@@ -192,6 +202,27 @@ const IndexList* SceneCounts::list_at(std::size_t line) const {
   return line <= it->last ? &*it : nullptr;
 }
 
+// What the quick pass over code does with a byte: passes a blank, takes a
+// number's byte or a mark that opens nothing as plain(), or stops for the
+// byte-by-byte reading (names, brackets, braces, '#', a comment's or a
+// string's start, a line feed, 0x1A, and a name's digits after it, which
+// the reading takes with the name).
+enum class Pass : unsigned char { stop, blank, number, mark };
+struct PassTable {
+  Pass kind[256];
+  PassTable() : kind() {
+    for (int b = 0; b < 256; ++b) {
+      char c = static_cast<char>(b);
+      kind[b] = (c >= '0' && c <= '9') || c == '.' ? Pass::number
+                : c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' ? Pass::blank
+                : std::string_view(",<>-+*;=!&|?:%^~").find(c) != std::string_view::npos
+                    ? Pass::mark
+                    : Pass::stop;
+    }
+  }
+};
+const PassTable passes;
+
 struct CountScan::State {
   SceneCounts counts;
   Scanner scanner{counts};
@@ -217,7 +248,30 @@ CountScan::~CountScan() = default;
 
 void CountScan::feed(std::string_view piece) {
   State& st = *state_;
-  for (std::size_t i = 0; i < piece.size() && !st.ended; ++i) {
+  const std::size_t n = piece.size();
+  for (std::size_t i = 0; i < n && !st.ended; ++i) {
+    // Most of a scene's bytes are blanks, numbers and marks that open
+    // nothing (a mesh's vectors): in code they are passed a byte a load.
+    if (st.text == TextState::code && st.pending.kind == Lexeme::none &&
+        !st.scanner.in_condition()) {
+      while (i < n) {
+        Pass k = passes.kind[static_cast<unsigned char>(piece[i])];
+        if (k == Pass::blank) {
+          ++i;
+        } else if (k != Pass::stop) {
+          st.hash = false;
+          st.scanner.plain();
+          if (k == Pass::number)
+            while (++i < n && passes.kind[static_cast<unsigned char>(piece[i])] == Pass::number) {
+            }
+          else
+            ++i;
+        } else {
+          break;
+        }
+      }
+      if (i == n) break;
+    }
     const char c = piece[i];
     if (c == '\x1a') {
       st.ended = true;

@@ -65,8 +65,13 @@ TEST(CountUses, NamesThatCount) {
       // the first use is named
       {"#if (F) #end\n#declare A = array[F];\n", {"F"}, "F condition@1"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(uses_of(scan_counts(c.scene), c.names), c.uses) << c.scene;
+    // Fed a byte at a time, as a file read in pieces may cut it anywhere.
+    CountScan bytes;
+    for (const char* p = c.scene; *p; ++p) bytes.feed(std::string_view(p, 1));
+    EXPECT_EQ(uses_of(bytes.finish(), c.names), c.uses) << c.scene << " a byte at a time";
+  }
 }
 
 // The lines of mesh2's index lists, from the '{' to its '}', and the
