@@ -1494,6 +1494,13 @@ TEST(Morph, CountingNumbers) {
            switched("#declare N=4;\n", "#declare N=6;\n"),
        semis(14, 14) + numbers(4, 6),
        "scenetween: a.pov:4: b.pov:4: N counts: used as an array size at a.pov:2" + note_end},
+      // a use on the declaration's own line
+      {"#declare N = 4; #declare A = array[N];\n", "#declare N = 5; #declare A = array[N];\n",
+       switched("#declare N=4; #declare A=array[N];\n", "#declare N=5; #declare A=array[N];\n"),
+       "Parse Warning: NULL found @ 14=59\nParse Warning: NULL found @ 37=59\n"
+       "Parse Warning: NULL found @ 14=59\nParse Warning: NULL found @ 37=59\n" +
+           numbers(4, 5),
+       "scenetween: a.pov:1: b.pov:1: N counts: used as an array size at a.pov:1" + note_end},
       {"#local Pick = 0;\nsphere { 0, 1 pigment { color C[Pick] } }\n",
        "#local Pick = 2;\nsphere { 0, 1 pigment { color C[Pick] } }\n",
        switched("#local Pick=0;\n", "#local Pick=2;\n") +
