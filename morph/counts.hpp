@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "scene/bytes.hpp"
 #include "scene/count_uses.hpp"
 
 namespace scenetween {
@@ -38,6 +40,18 @@ struct CountReason {
 // line of indices). Asked of every differing pair: most lines of numbers
 // hold a '.' in their first bytes.
 inline bool may_count_pair(std::string_view line1) {
+  if (line1.size() >= 16) {
+    // The usual line of numbers: its first byte that is no space opens no
+    // directive, and a '.' stands in its first sixteen bytes.
+    const char* s = line1.data();
+    std::uint64_t a = bytes::load8(s), b = bytes::load8(s + 8);
+    std::uint64_t x = a ^ (' ' * bytes::ones);
+    if (x != 0) {
+      char first = s[__builtin_ctzll(x) / 8];
+      if (first != '#' && first != '\t' && (bytes::equal_bytes(a, '.') | bytes::equal_bytes(b, '.')))
+        return false;
+    }
+  }
   std::size_t i = 0;
   while (i < line1.size() && (line1[i] == ' ' || line1[i] == '\t')) ++i;
   if (i < line1.size() && line1[i] == '#') return true;

@@ -1494,6 +1494,11 @@ TEST(Morph, CountingNumbers) {
            switched("#declare N=4;\n", "#declare N=6;\n"),
        semis(14, 14) + numbers(4, 6),
        "scenetween: a.pov:4: b.pov:4: N counts: used as an array size at a.pov:2" + note_end},
+      // a point early in the declaration's comment
+      {"#local K=4;// 1.5 m\n#local A=array[K];\n", "#local K=5;// 1.5 m\n#local A=array[K];\n",
+       switched("#local K=4;\n", "#local K=5;\n") + "#local A=array[K];\n",
+       semis(10, 10) + numbers(4, 5),
+       "scenetween: a.pov:1: b.pov:1: K counts: used as an array size at a.pov:2" + note_end},
       // a use on the declaration's own line
       {"#declare N = 4; #declare A = array[N];\n", "#declare N = 5; #declare A = array[N];\n",
        switched("#declare N=4; #declare A=array[N];\n", "#declare N=5; #declare A=array[N];\n"),

@@ -177,9 +177,9 @@ inline bool count_may_look_back(std::string_view line) {
 }
 
 // Whether any number of line may be a list's count: whether it may start
-// within a count's words (count_may_look_back) or holds a '{', an array
-// size's '[' or the '(' of seed(). The quick test of a line before
-// may_be_list_count for each of its numbers.
+// within a count's words (count_may_look_back) or holds a '{' or an array
+// size's '['. The quick test of a line before may_be_list_count for each
+// of its numbers.
 inline bool may_hold_list_count(std::string_view line) {
   if (count_may_look_back(line)) return true;
   // '{' and '[' differ in one bit (0x20): both found in one pass. Bytes
@@ -192,7 +192,15 @@ inline bool may_hold_list_count(std::string_view line) {
   }
   for (; i < n; ++i)
     if ((s[i] | 0x20) == '{') return true;
-  return std::memchr(s, '(', n) != nullptr;
+  return false;
+}
+
+// Whether a number of line may be seed()'s argument, which switches as a
+// count does: whether it holds a '('. The quick test of a line that
+// may_hold_list_count() passed over, before may_be_list_count for each of
+// its numbers.
+inline bool may_hold_seed(std::string_view line) {
+  return std::memchr(line.data(), '(', line.size()) != nullptr;
 }
 
 // Whether the number that starts at at in line may be a list's count, from
