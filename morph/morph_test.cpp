@@ -1553,6 +1553,14 @@ TEST(Morph, CountingNumbers) {
        switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
        "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
        "of random numbers and cannot glide" + note_end},
+      {"x rand(seed (123))\n", "x rand(seed (9))\n",
+       switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
+      {"x rand(seed( 123))\n", "x rand(seed( 9))\n",
+       switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
       {"sphere { 0, rand(seed(123)) }\n", "sphere { 0, rand(seed(9)) }\n",
        switched("sphere{0,rand(seed(123))}\n", "sphere{0,rand(seed(9))}\n"),
        numbers(123, 9),
