@@ -502,6 +502,37 @@ TEST_F(RunTest, NotesSayWhere) {
             "the start scene\n");
 }
 
+// A number that counts switches with a note that names its use, which the
+// tool finds by reading both files again, by name; a scene that comes
+// through a pipe is read once, and a note says that its uses are not
+// looked for.
+TEST_F(RunTest, NumbersThatCountAreFoundInFilesOnly) {
+  dir.write("a.pov", "#declare N = 4;\r\n#declare A = array[N];\r\n");
+  dir.write("b.pov", "#declare N = 5;\n#declare A = array[N];\n");
+  dir.write("list.txt", "a.pov b.pov o.pov\n");
+  Outcome files = run({"list.txt"});
+  EXPECT_EQ(files.errors.substr(0, files.errors.find('\n') + 1),
+            "scenetween: a.pov:1: b.pov:1: N counts: used as an array size at a.pov:2; the line "
+            "switches at clock 0.5\n");
+  EXPECT_EQ(dir.read("o.pov"), testing::tool_lines("#if (clock < 0.5)\n#declare N=4;\n#else\n"
+                                                   "#declare N=5;\n#end\n#declare A = array[N];\n"));
+  if (testing::windows_tool()) GTEST_SKIP() << "standard handles from a Unix process";
+  dir.write("list.txt", "a.pov /dev/stdin o.pov\n");
+  std::vector<std::string> command = {"sh", "-c", "cat b.pov | \"$@\"", "sh"};
+  for (const std::string& w : testing::tool_command()) command.push_back(w);
+  command.push_back("list.txt");
+  Outcome piped = testing::run_program(command, dir.path(), "", testing::Stdin::closed);
+  EXPECT_NE(piped.errors.find("scenetween: /dev/stdin: not a file, which is read once: the names "
+                              "that count (array sizes and indices, #switch values, #if flags, "
+                              "seed()) and mesh2's index lists are not looked for in it, and may "
+                              "glide\n"),
+            std::string::npos)
+      << piped.errors;
+  // The start scene, a file, still tells the use.
+  EXPECT_NE(piped.errors.find("N counts: used as an array size at a.pov:2"), std::string::npos)
+      << piped.errors;
+}
+
 // A 0x1A ends a scene, as text mode reads it; where bytes follow it, which
 // POV-Ray reads, a note says where it stands, after the notes of the lines
 // before it and before the summary. The console, the output and the other

@@ -357,6 +357,16 @@ std::string glide(int a, int b) {
 
 const std::string removed_if = "#if (clock < 0.5)\n", added_if = "#if (clock >= 0.5)\n";
 
+// The notes of scenes that cannot be read twice (pipes), once a pair might
+// hold a number that counts.
+const std::string read_once =
+    "scenetween: a.pov: not a file, which is read once: the names that count (array sizes and "
+    "indices, #switch values, #if flags, seed()) and mesh2's index lists are not looked for in "
+    "it, and may glide\n"
+    "scenetween: b.pov: not a file, which is read once: the names that count (array sizes and "
+    "indices, #switch values, #if flags, seed()) and mesh2's index lists are not looked for in "
+    "it, and may glide\n";
+
 // After a pair whose token counts differ, lines added, removed and split:
 // the rest is aligned, so what follows glides, and the console says no
 // more than where the comparison ended. ("-": notes not checked, where the
@@ -589,7 +599,7 @@ TEST(Align, StretchAsLongAsTheWindowSwitches) {
                          "switches whole at clock 0.5, the end scene's lines read again\n");
   r = morph(a, b, bounds, false);
   EXPECT_EQ(r.output, first + start + "sphere{0,1}\n");
-  EXPECT_EQ(r.notes, "scenetween: a.pov:1: b.pov:1" + unaligned +
+  EXPECT_EQ(r.notes, read_once + "scenetween: a.pov:1: b.pov:1" + unaligned +
                          "4 lines: the next 256 of each are paired in order\n"
                          "scenetween: a.pov:4: b.pov:4: 1 line replaced; no directive can stand "
                          "there, and no stretch around it within the window: the start scene's "
@@ -689,7 +699,7 @@ TEST(Align, ArraySizePastTheWindow) {
     r = morph(a + sa, b + sb, small, false);
     EXPECT_EQ(r.output, a + c.kept) << c.open;
     EXPECT_EQ(r.console, console) << c.open;
-    EXPECT_EQ(r.notes, c.kept_notes) << c.open;
+    EXPECT_EQ(r.notes, read_once + c.kept_notes) << c.open;
   }
 }
 

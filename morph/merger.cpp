@@ -139,10 +139,31 @@ void append_reason(std::string& s, const Notes& notes, const std::size_t (&line)
     s += "a // inside a string or a comment ends the tokens of a line";
     return;
   }
+  if (r.counts && !r.counts->list) {
+    // "N counts: used as an array size at START:5"
+    append_token(s, r.counts->name, notes.terminal);
+    s += " counts: ";
+    s += r.counts->words;
+    s += " at ";
+    s += notes.names[r.counts->side];
+    s += ':' + std::to_string(r.counts->line);
+    return;
+  }
   append_token(s, r.token1, notes.terminal);
   s += " and ";
   append_token(s, r.token2, notes.terminal);
+  if (r.counts) {
+    // "0 and 3 name items of a list: indices of face_indices at START:7"
+    s += " name items of a list: indices of ";
+    s += r.counts->name;
+    s += " at ";
+    s += notes.names[r.counts->side];
+    s += ':' + std::to_string(r.counts->line);
+    return;
+  }
   s += r.classes_differ ? " are tokens of different kinds"
+       : r.seed         ? " are the argument of seed(), which names a stream of random numbers "
+                          "and cannot glide"
        : r.list_count   ? " count the items of a list, which cannot glide"
        : r.spacing      ? " run together in one scene and stand apart in the other"
                         : " are not numbers";
@@ -420,6 +441,14 @@ bool Merger::equal(std::string_view text) {
 
 bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in1,
                   SceneInput& in2) {
+  // A pair whose numbers count is merged here, where its walk can end.
+  pair_counts_ = ended_ ? nullptr : counts_.reason(line1, line2, [&] {
+    return std::pair{in1.line_number(), in2.line_number()};
+  });
+  if (counts_.note_waits()) [[unlikely]] {
+    drain();  // after the notes of the pairs before
+    note(counts_.take_note());
+  }
   // A pair that neither scene's state changes, at a place where nothing
   // is held, goes the quick way, to the batches where they are in use.
   if (!ended_ && (hold_.active() || !changes_nothing(line1, line2, in1, in2) ||
@@ -434,7 +463,8 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     if (has_tokens(line2)) after_name_[1] = false;
   }
   bool at_once = !batching_ || line1.size() > stored_line_max_ ||
-                 line2.size() > stored_line_max_ || may_switch_whole(line1, line2, in1);
+                 line2.size() > stored_line_max_ || may_switch_whole(line1, line2, in1) ||
+                 pair_counts_;
   if (!ended_ && at_once) drain();
   if (ended_) {
     rest_[0] += line1;
@@ -442,9 +472,7 @@ bool Merger::pair(std::string_view line1, std::string_view line2, SceneInput& in
     return false;
   }
   if (at_once) {
-    ListContext context;  // the inputs tell the text before, if asked
-    context.inputs[0] = &in1;
-    context.inputs[1] = &in2;
+    ListContext context = context_of(in1, in2);  // the inputs tell the text before, if asked
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, console_, stored_line_max_,
                               in1.line_blocks(), clock_, context, true, true);
     if (r.end == PairEnd::whole_list) {
@@ -678,9 +706,7 @@ bool Merger::held_pair(std::string_view line1, std::string_view line2, SceneInpu
   if (merged) {
     r = *merged;  // its console is out
   } else {
-    ListContext context;
-    context.inputs[0] = &in1;
-    context.inputs[1] = &in2;
+    ListContext context = context_of(in1, in2);
     held_text_.clear();
     Writer w(&held_text_);
     r = merge_pair(line1, line2, list1_, list2_, &w, console_, stored_line_max_,
@@ -1035,12 +1061,20 @@ void Merger::resume_quietly(std::string (&rest)[2]) {
 
 void Merger::pair(std::string_view line1, std::string_view line2, const PairPlace& place,
                   const std::string_view* before) {
-  bool at_once = !batching_ || line1.size() > stored_line_max_ || line2.size() > stored_line_max_;
+  const CountReason* counts =
+      counts_.reason(line1, line2, [&] { return std::pair{place.line1, place.line2}; });
+  if (counts_.note_waits()) [[unlikely]] {
+    drain();
+    note(counts_.take_note());
+  }
+  bool at_once = !batching_ || line1.size() > stored_line_max_ ||
+                 line2.size() > stored_line_max_ || counts;
   if (at_once) {
     drain();
+    ListContext context = tail_context(place.before, before);
+    context.counts = counts;
     PairResult r = merge_pair(line1, line2, list1_, list2_, out_, pair_console(),
-                              stored_line_max_, place.before, clock_,
-                              tail_context(place.before, before));
+                              stored_line_max_, place.before, clock_, context);
     if (r.end == PairEnd::counts_differ) {
       put_unmerged(out_, line1, line2, place.before, clock_, tally_);
     } else {

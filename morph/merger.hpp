@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "morph/counts.hpp"
 #include "morph/hold.hpp"
 #include "morph/notes.hpp"
 #include "morph/pair.hpp"
@@ -120,6 +121,12 @@ class Merger {
   const MorphTally& tally() const { return tally_; }
   // What the expressions and switches follow.
   const ClockText& clock() const { return clock_; }
+  // Where both scenes can be read again whole: a pair whose numbers count
+  // (counts.hpp) switches where they differ. Without it, they glide.
+  void read_scenes_with(ReadScene read) {
+    counts_.read_with(std::move(read));
+    counts_.name_scenes(notes_.names[0], notes_.names[1]);
+  }
   const std::string& rest(int side) const { return rest_[side]; }
 
   // For the rest of both scenes once the comparison has ended (after
@@ -196,6 +203,15 @@ class Merger {
   // A worker's loop: a batch's failure goes to the caller with the batch.
   void work() noexcept;
   Writer& pair_console();
+  // The look back of the pair in1 and in2 have read last: the inputs, and
+  // whether its numbers count.
+  ListContext context_of(SceneInput& in1, SceneInput& in2) const {
+    ListContext c;
+    c.inputs[0] = &in1;
+    c.inputs[1] = &in2;
+    c.counts = pair_counts_;
+    return c;
+  }
 
   Writer* out_;
   Writer& console_;
@@ -223,6 +239,10 @@ class Merger {
   // Its count went out as it merged (no switch could stand before it):
   // so do the pairs in it.
   bool list_merged_ = false;
+  // The pairs whose numbers count, and whether the pair being merged is
+  // one.
+  CountingNumbers counts_;
+  const CountReason* pair_counts_ = nullptr;
 
   // Bytes of the first input since the last choice, and of them those in
   // differing lines; whether pairs go to the workers now.

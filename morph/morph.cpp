@@ -206,12 +206,13 @@ class RestOfScene : public LineSource {
 MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& list1,
                      TokenList& list2, Writer& console, const Notes& notes,
                      std::size_t stored_line_max, unsigned workers, const AlignBounds& bounds,
-                     const ClockText& clock) {
+                     const ClockText& clock, const ReadScene& reread) {
   // This thread's text buffers, for the pairs it merges.
   ThreadText text;
   ThreadTextScope scope(text);
   Merger merger(out, console, notes, list1, list2, stored_line_max, workers, clock,
                 bounds.hold_bytes);
+  if (reread) merger.read_scenes_with(reread);
   Side sides[2] = {{in1, {}}, {in2, {}}};
   // A clock's declaration first takes the lines up to where it goes.
   const bool declares = !clock.declaration.empty();

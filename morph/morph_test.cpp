@@ -1581,6 +1581,159 @@ TEST(Morph, ListCountNote) {
   }
 }
 
+// Numbers that count or name something switch where they differ, with a
+// note that says why: a name declared with an integer in both scenes and
+// used as an array's size or index, a #switch value, an #if's whole
+// condition or seed()'s argument (before or after its declaration), seed()'s
+// own argument, and the numbers of a mesh2's index lists. The console says
+// what it says where they glide.
+TEST(Morph, CountingNumbers) {
+  const std::string note_end = "; the line switches at clock 0.5\n";
+  // The tokenizer's warnings of the ';' of both lines, at these bytes.
+  auto semis = [](std::size_t a, std::size_t b) {
+    return "Parse Warning: NULL found @ " + std::to_string(a) + "=59\nParse Warning: NULL found @ " +
+           std::to_string(b) + "=59\n";
+  };
+  static const struct {
+    std::string a, b, output, console, notes;
+  } cases[] = {
+      {"#declare N = 4;\n#declare A = array[N];\n", "#declare N = 5;\n#declare A = array[N];\n",
+       switched("#declare N=4;\n", "#declare N=5;\n") + "#declare A = array[N];\n",
+       semis(14, 14) + numbers(4, 5),
+       "scenetween: a.pov:1: b.pov:1: N counts: used as an array size at a.pov:2" + note_end},
+      {"#macro M()\n  #local A = array[2][N];\n#end\n#declare N = 4;\n",
+       "#macro M()\n  #local A = array[2][N];\n#end\n#declare N = 6;\n",
+       "#macro M()\n  #local A = array[2][N];\n#end\n" +
+           switched("#declare N=4;\n", "#declare N=6;\n"),
+       semis(14, 14) + numbers(4, 6),
+       "scenetween: a.pov:4: b.pov:4: N counts: used as an array size at a.pov:2" + note_end},
+      // a point early in the declaration's comment
+      {"#local K=4;// 1.5 m\n#local A=array[K];\n", "#local K=5;// 1.5 m\n#local A=array[K];\n",
+       switched("#local K=4;\n", "#local K=5;\n") + "#local A=array[K];\n",
+       semis(10, 10) + numbers(4, 5),
+       "scenetween: a.pov:1: b.pov:1: K counts: used as an array size at a.pov:2" + note_end},
+      // a use on the declaration's own line
+      {"#declare N = 4; #declare A = array[N];\n", "#declare N = 5; #declare A = array[N];\n",
+       switched("#declare N=4; #declare A=array[N];\n", "#declare N=5; #declare A=array[N];\n"),
+       "Parse Warning: NULL found @ 14=59\nParse Warning: NULL found @ 37=59\n"
+       "Parse Warning: NULL found @ 14=59\nParse Warning: NULL found @ 37=59\n" +
+           numbers(4, 5),
+       "scenetween: a.pov:1: b.pov:1: N counts: used as an array size at a.pov:1" + note_end},
+      {"#local Pick = 0;\nsphere { 0, 1 pigment { color C[Pick] } }\n",
+       "#local Pick = 2;\nsphere { 0, 1 pigment { color C[Pick] } }\n",
+       switched("#local Pick=0;\n", "#local Pick=2;\n") +
+           "sphere { 0, 1 pigment { color C[Pick] } }\n",
+       semis(15, 15) + numbers(0, 2),
+       "scenetween: a.pov:1: b.pov:1: Pick counts: used as an array index at a.pov:2" + note_end},
+      {"#declare Shape = 1;\n#switch (Shape)\n#end\n", "#declare Shape = 2;\n#switch (Shape)\n#end\n",
+       switched("#declare Shape=1;\n", "#declare Shape=2;\n") + "#switch (Shape)\n#end\n",
+       semis(18, 18) + numbers(1, 2),
+       "scenetween: a.pov:1: b.pov:1: Shape counts: used as a #switch, #case or #range value at "
+       "a.pov:2" + note_end},
+      {"#declare UseFog = 0; // off.\n#if (UseFog)\n#end\n",
+       "#declare UseFog = 1; // on.\n#if (UseFog)\n#end\n",
+       switched("#declare UseFog=0;\n", "#declare UseFog=1;\n") + "#if (UseFog)\n#end\n",
+       semis(19, 19) + numbers(0, 1),
+       "scenetween: a.pov:1: b.pov:1: UseFog counts: used as the whole condition of an #if at "
+       "a.pov:2" + note_end},
+      {"#if (Flag = 1)\n#end\n#declare Flag = 0;\n", "#if (Flag = 1)\n#end\n#declare Flag = -1;\n",
+       "#if (Flag = 1)\n#end\n" + switched("#declare Flag=0;\n", "#declare Flag=-1;\n"),
+       semis(17, 18) + numbers(0, -1),
+       "scenetween: a.pov:3: b.pov:3: Flag counts: used as the whole condition of an #if at "
+       "a.pov:1" + note_end},
+      {"#declare S = 12;\n#declare R = seed(S)\n", "#declare S = 7;\n#declare R = seed(S)\n",
+       switched("#declare S=12;\n", "#declare S=7;\n") + "#declare R = seed(S)\n",
+       semis(15, 14) + numbers(12, 7),
+       "scenetween: a.pov:1: b.pov:1: S counts: used as the argument of seed() at a.pov:2" +
+           note_end},
+      {"#declare R = seed(123);\n", "#declare R = seed(7);\n",
+       switched("#declare R=seed(123);\n", "#declare R=seed(7);\n"),
+       semis(22, 20) + numbers(123, 7),
+       "scenetween: a.pov:1: b.pov:1: 123 and 7 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
+      // in the rest of both scenes, after the token counts differ
+      {"x 1\n#declare N = 4;\n#declare A = array[N];\n",
+       "x 1 2\n#declare N = 5;\n#declare A = array[N];\n",
+       switched("x 1\n", "x 1 2\n") + switched("#declare N=4;\n", "#declare N=5;\n") +
+           "#declare A = array[N];\n",
+       "Different number of tokens in (next significant) line...\n x 1\n has 2 tokens..\n x 1 2\n"
+       " has 3 tokens..\n",
+       "scenetween: a.pov:1: b.pov:1: 2 tokens against 3; from here the rest of both scenes is "
+       "aligned line with line\nscenetween: a.pov:1: b.pov:1: 1 line switches at clock 0.5\n"
+       "scenetween: a.pov:2: b.pov:2: N counts: used as an array size at a.pov:3" + note_end},
+      // where the quick way would merge the line
+      {"x rand(seed(123))\n", "x rand(seed(9))\n",
+       switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
+      {"x rand(seed (123))\n", "x rand(seed (9))\n",
+       switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
+      {"x rand(seed( 123))\n", "x rand(seed( 9))\n",
+       switched("x rand(seed(123))\n", "x rand(seed(9))\n"), numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
+      {"sphere { 0, rand(seed(123)) }\n", "sphere { 0, rand(seed(9)) }\n",
+       switched("sphere{0,rand(seed(123))}\n", "sphere{0,rand(seed(9))}\n"),
+       numbers(123, 9),
+       "scenetween: a.pov:1: b.pov:1: 123 and 9 are the argument of seed(), which names a stream "
+       "of random numbers and cannot glide" + note_end},
+      {"mesh2 {\n  vertex_vectors { 2,\n    <0,0,0>,\n    <1,1,0>\n  }\n  face_indices { 2,\n"
+       "    <0,1,2>,\n    <1,3,2>\n  }\n}\n",
+       "mesh2 {\n  vertex_vectors { 2,\n    <0,1,0>,\n    <1,1,0>\n  }\n  face_indices { 2,\n"
+       "    <0,2,1>,\n    <1,3,2>\n  }\n}\n",
+       "mesh2 {\n  vertex_vectors { 2,\n<0," + glide(0, 1) + ",0>,\n    <1,1,0>\n  }\n" +
+           "  face_indices { 2,\n" + switched("<0,1,2>,\n", "<0,2,1>,\n") +
+           "    <1,3,2>\n  }\n}\n",
+       numbers(0, 1) + numbers(1, 2) + numbers(2, 1),
+       "scenetween: a.pov:7: b.pov:7: 1 and 2 name items of a list: indices of face_indices at "
+       "a.pov:6" + note_end},
+      // not an integer in both scenes, a loop's bound, a name that does not
+      // count: they glide
+      {"#declare N = 4;\n#declare A = array[N];\n", "#declare N = 4.5;\n#declare A = array[N];\n",
+       "#declare N= (4.000000+(4.500000-4.000000)*clock) ;\n#declare A = array[N];\n",
+       semis(14, 16) + "4.000000 -> 4.500000 ..\n", ""},
+      {"#declare N = 4;\n#for (I, 0, N - 1)\n#end\n", "#declare N = 5;\n#for (I, 0, N - 1)\n#end\n",
+       "#declare N=" + glide(4, 5) + ";\n#for (I, 0, N - 1)\n#end\n",
+       semis(14, 14) + numbers(4, 5), ""},
+      {"#declare N = 4;\n#declare A = array[M];\n", "#declare N = 5;\n#declare A = array[M];\n",
+       "#declare N=" + glide(4, 5) + ";\n#declare A = array[M];\n",
+       semis(14, 14) + numbers(4, 5), ""},
+  };
+  for (const auto& c : cases) {
+    expect_both_ways(c.a, c.b, c.output, c.console);
+    for (std::size_t buffer : {5, 64})
+      EXPECT_EQ(morph(c.a, c.b, true, buffer, 7).output, c.output) << c.a << " buffer " << buffer;
+    for (unsigned workers : {0u, 3u}) {
+      RunSetup s;
+      s.notes = true;
+      MorphRun r = run_texts(workers, c.a, c.b, s);
+      EXPECT_EQ(r.notes, c.notes) << c.a << workers << " workers";
+    }
+  }
+}
+
+// A scene that cannot be read twice (a pipe) is not scanned: its numbers
+// glide, and a note says why, once.
+TEST(Morph, CountingNumbersOfAPipe) {
+  const std::string a = "#declare N = 4\n#declare A = array[N];\n#declare M = 1\n#declare "
+                        "B = array[M];\n";
+  const std::string b = "#declare N = 5\n#declare A = array[N];\n#declare M = 2\n#declare "
+                        "B = array[M];\n";
+  RunSetup s;
+  s.notes = true;
+  s.read_twice = false;
+  MorphRun r = run_texts(0, a, b, s);
+  EXPECT_EQ(r.output, "#declare N=" + glide(4, 5) + "\n#declare A = array[N];\n#declare M=" +
+                          glide(1, 2) + "\n#declare B = array[M];\n");
+  const std::string why =
+      ": not a file, which is read once: the names that count (array sizes and indices, #switch "
+      "values, #if flags, seed()) and mesh2's index lists are not looked for in it, and may "
+      "glide\n";
+  EXPECT_EQ(r.notes, "scenetween: a.pov" + why + "scenetween: b.pov" + why);
+}
+
 // Lines past the length up to which tokens are stored are counted first,
 // then merged token by token: the same text as for a stored line.
 TEST(Morph, LongLines) {

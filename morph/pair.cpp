@@ -245,13 +245,14 @@ std::string_view joined(Tokens& t, std::size_t p) {
 }
 
 // Whether the Number at p may be a list's count, from the token before it
-// (an array's size after a '[', not a vector's first number after a '<'):
-// the quick test before is_list_count.
+// (an array's size after a '[', seed()'s argument after a '(', not a
+// vector's first number after a '<'): the quick test before is_list_count.
 template <class Tokens>
 [[gnu::always_inline]] inline bool may_count(Tokens& t, std::size_t p) {
   if (p == 0) return true;
   CharClass c = t[p - 1].cls;
-  return c == OpenBrace || c == Comma || c == Word || (c == OpenBracket && t[p - 1].text[0] == '[');
+  return c == OpenBrace || c == Comma || c == Word || c == OpenParen ||
+         (c == OpenBracket && t[p - 1].text[0] == '[');
 }
 
 // Walks the tokens of a differing pair with equal counts, writing the
@@ -332,13 +333,16 @@ WalkEnd walk_tokens(Tokens& t1, Tokens& t2, const std::size_t count, MergedLine&
     }
     if (console) report_numbers(*console, as, bs);
     bool whole = false;
-    if (lists && may_count(t1, p) && is_list_count(t1, p, *lists, whole)) {
+    const bool listed = lists && may_count(t1, p) && is_list_count(t1, p, *lists, whole);
+    if (listed || (lists && lists->counts)) {
       if (result) {
         result->token1 = t1[p].text;
         result->token2 = t2[p].text;
         result->classes_differ = false;
         result->list_count = true;
         result->whole_list = whole;
+        if (!listed) result->counts = lists->counts;
+        result->seed = listed && p > 0 && t1[p - 1].cls == OpenParen;
       }
       if (console) console_rest<quotes>(t1, t2, count, {p + 1, in_string}, *console);
       break;
@@ -543,8 +547,10 @@ PairResult merge_pair(std::string_view line1, std::string_view line2, TokenList&
   PairResult r;
   // Lines that differ only in numbers need no tokens. Lines merged as long
   // lines are always walked token by token, which the tests compare with.
-  if (stored && (clock.standard ? quick_merge<false>(line1, line2, out, console, r, clock)
-                                : quick_merge<true>(line1, line2, out, console, r, clock)))
+  // A pair whose numbers count is walked, to end where they differ.
+  if (stored && !lists.counts &&
+      (clock.standard ? quick_merge<false>(line1, line2, out, console, r, clock)
+                      : quick_merge<true>(line1, line2, out, console, r, clock)))
     return r;
   std::size_t counts[2];
   if (stored) {

@@ -11,6 +11,8 @@
 
 namespace scenetween {
 
+struct CountReason;
+
 // How the merge of a pair ended.
 enum class PairEnd {
   merged,         // every token walked: one merged line
@@ -34,6 +36,11 @@ struct PairResult {
   // That list switches whole with its count (CountMatch::whole(): sor,
   // lathe), from that line to the end of its object.
   bool whole_list = false;
+  // The walk ended at a number of a pair that counts (morph/counts.hpp),
+  // for the note.
+  const CountReason* counts = nullptr;
+  // The list's count is seed()'s argument (CountMatch::seed()).
+  bool seed = false;
   // The walk ended at equal tokens that white space parts in one line
   // only, where it makes one name or number of two (runs_on): x1 and x 1.
   // token1 and token2 then hold both tokens with what stands between.

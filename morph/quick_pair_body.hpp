@@ -65,12 +65,12 @@ struct KindTable {
   }
 };
 
-// Whether a number of the spans may be a list's count (list_counts.hpp),
-// which does not glide: out of quick_merge's loops, as most lines can hold
-// none.
+// Whether a number of the spans may be a list's count or seed()'s argument
+// (list_counts.hpp), which do not glide: out of quick_merge's loops, as
+// most lines can hold none.
 [[gnu::noinline]] bool spans_may_count(std::string_view line1, const Span* spans,
                                        std::size_t count) {
-  if (!may_hold_list_count(line1)) return false;
+  if (!may_hold_list_count(line1) && !may_hold_seed(line1)) return false;
   for (std::size_t i = 0; i < count; ++i)
     if (may_be_list_count(line1, spans[i].at1)) return true;
   return false;

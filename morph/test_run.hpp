@@ -2,7 +2,9 @@
 // set-up that every table runs through.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "morph/morph.hpp"
@@ -23,6 +25,8 @@ struct RunSetup {
   bool notes = false;
   ClockText clock = {};
   bool glides = false;  // a note for each pair that glides too
+  // The scenes can be read again (files, not pipes): numbers that count
+  // switch, and long stretches switch whole.
   bool read_twice = true;
 };
 
@@ -57,8 +61,15 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
   notes.glides = s.glides;
+  ReadScene reread = [&](int side, const std::function<void(std::string_view)>& take) {
+    if (!s.read_twice) return false;
+    // In pieces, as a file is read.
+    std::string_view text = side ? b : a;
+    for (std::size_t at = 0; at < text.size(); at += s.chunk) take(text.substr(at, s.chunk));
+    return true;
+  };
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
-                      s.stored_line_max, workers, s.bounds, s.clock);
+                      s.stored_line_max, workers, s.bounds, s.clock, reread);
   out.flush();
   console.flush();
   err.flush();

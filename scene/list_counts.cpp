@@ -131,6 +131,10 @@ CountMatch::Verdict CountMatch::step(const Token& t, const Token* before) {
         state_ = bracket;
         return more;
       }
+      if (t.cls == OpenParen && t.text == "(") {
+        state_ = paren;
+        return more;
+      }
       if (!type_token(t)) return no;
       state_ = types;
       seen_ = 1;
@@ -163,6 +167,9 @@ CountMatch::Verdict CountMatch::step(const Token& t, const Token* before) {
       if (t.cls == OpenBracket && t.text == "[") state_ = bracket;
       else if (t.cls == OpenBracket || t.cls == CloseBracket) return no;
       return more;
+    case paren:
+      seed_ = t.cls == Word && t.text == "seed";
+      return seed_ ? yes : no;
   }
   return no;
 }
@@ -272,6 +279,11 @@ bool may_be_list_count(std::string_view line, std::size_t at) {
   std::size_t q = at;
   while (q > 0 && token_space(s[q - 1])) --q;
   if (q == 0 || s[q - 1] == '{' || s[q - 1] == '[') return true;
+  if (s[q - 1] == '(') {  // seed(123)
+    std::size_t w = q - 1;
+    while (w > 0 && token_space(s[w - 1])) --w;
+    return w >= 4 && line.substr(w - 4, 4) == "seed" && (w == 4 || !word_char(s[w - 5]));
+  }
   if (name_char(s[q - 1])) {
     std::size_t w = q;
     while (w > 0 && name_char(s[w - 1])) --w;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -36,10 +37,14 @@ namespace scenetween {
 // Where the text before is not at hand (unknown), a number whose line
 // starts within what may be a count's words is taken for a count: it
 // switches rather than glide.
+struct CountReason;
 struct ListContext {
   std::string_view before[2];
   TextBefore* inputs[2] = {};
   bool unknown = false;
+  // The pair's numbers count or name something (morph/counts.hpp): the
+  // first that differs ends the walk as a list's count does.
+  const CountReason* counts = nullptr;
 };
 
 // Steps back from a number, token by token, over what may stand before a
@@ -59,6 +64,12 @@ class CountMatch {
   // its count where the count differs (sor, lathe: their points must stay
   // in order at every clock, which no glide of some of them keeps).
   bool whole() const { return whole_; }
+  // After yes: the number is the argument of seed(), which names a stream
+  // of random numbers rather than counts.
+  bool seed() const { return seed_; }
+  // Whether the text before the line may still tell: not after a '(',
+  // as seed() and its argument are told on one line.
+  bool looks_back() const { return state_ != paren; }
 
  private:
   enum State : unsigned char {
@@ -72,6 +83,7 @@ class CountMatch {
     prism_brace,  // prism: after its '{'
     bracket,      // an array's size: after its '['
     sizes,        // an array's size: in the brackets of a size before it
+    paren,        // seed()'s argument: after its '('
   };
   Verdict height(const Token& t);
   State state_ = start;
@@ -80,6 +92,7 @@ class CountMatch {
   std::size_t comments_ = 0;  // /* */ comments the token stands in
   bool skip_ = false;    // the token is the other half of a comment's mark
   bool whole_ = false;   // the keyword matched switches its whole list
+  bool seed_ = false;    // the number is seed()'s argument
 };
 
 // Whether the Number at p of a line's tokens t (the stored tokens or a
@@ -100,7 +113,7 @@ bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists, bool& who
     if (v == CountMatch::yes) whole = m.whole();
     if (v != CountMatch::more) return v == CountMatch::yes;
   }
-  return count_before(m, lists, whole);
+  return m.looks_back() && count_before(m, lists, whole);
 }
 template <class Tokens>
 bool is_list_count(Tokens& t, std::size_t p, const ListContext& lists) {
@@ -205,6 +218,14 @@ inline bool may_hold_list_count(std::string_view line) {
   for (; i < n; ++i)
     if ((s[i] | 0x20) == '{') return true;
   return false;
+}
+
+// Whether a number of line may be seed()'s argument, which switches as a
+// count does: whether it holds a '('. The quick test of a line that
+// may_hold_list_count() passed over, before may_be_list_count for each of
+// its numbers.
+inline bool may_hold_seed(std::string_view line) {
+  return std::memchr(line.data(), '(', line.size()) != nullptr;
 }
 
 // Whether the number that starts at at in line may be a list's count, from

@@ -401,5 +401,43 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ListCountRenderTest,
                            return s.substr(6, s.size() - 7);
                          });
 
+// Pairs whose numbers count or name something (an array's size, a face's
+// vertices, a seed, a flag tested by #if, a colour's index, a #switch's
+// value): each such number switches whole, so every frame parses, and at
+// clock 0.25 and 0.75 the frame is the start's and the end's scene, which
+// differ only there; a value between would show in neither.
+class CountingRenderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CountingRenderTest, EachFrameShowsOneOfTheTwoValues) {
+  SCENETWEEN_NEED_POVRAY();
+  TempDir dir;
+  Outcome morph = morph_pair(dir, GetParam(), {"start.pov", "end.pov"});
+  ASSERT_EQ(morph.status, 1);
+  ASSERT_NE(morph.errors.find("; the line switches at clock 0.5\n"), std::string::npos)
+      << morph.errors;
+
+  ASSERT_EQ(render(dir, "start.pov", "0", "start.ppm"), "");
+  ASSERT_EQ(render(dir, "end.pov", "1", "end.ppm"), "");
+  const std::string text = dir.read("morph.pov");
+  ASSERT_EQ(render_frames(dir), "") << text;
+  const std::string start = dir.read("start.ppm"), end = dir.read("end.ppm");
+  EXPECT_GT(compare(start, end).bytes, 0u);
+  for (const char* clock : {"0", "0.25"})
+    EXPECT_EQ(compare(start, dir.read(std::string("morph") + clock + ".ppm")).bytes, 0u)
+        << "clock " << clock << "\n" << text;
+  for (const char* clock : {"0.75", "1"})
+    EXPECT_EQ(compare(end, dir.read(std::string("morph") + clock + ".ppm")).bytes, 0u)
+        << "clock " << clock << "\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CountingRenderTest,
+                         ::testing::Values("counts_size_", "counts_faces_", "counts_seed_",
+                                           "counts_flag_", "counts_equal_", "counts_pick_",
+                                           "counts_switch_"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           return s.substr(7, s.size() - 8);
+                         });
+
 }  // namespace
 }  // namespace scenetween
