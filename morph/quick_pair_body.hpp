@@ -70,7 +70,7 @@ struct KindTable {
 // most lines can hold none.
 [[gnu::noinline]] bool spans_may_count(std::string_view line1, const Span* spans,
                                        std::size_t count) {
-  if (!may_hold_list_count(line1) && !may_hold_seed(line1)) return false;
+  if (!may_hold_list_count<true>(line1)) return false;
   for (std::size_t i = 0; i < count; ++i)
     if (may_be_list_count(line1, spans[i].at1)) return true;
   return false;

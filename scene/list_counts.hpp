@@ -191,6 +191,9 @@ bool first_number_counts(std::string_view line, const std::string_view (&before)
 // within a count's words (count_may_look_back) or holds a '{' or an array
 // size's '['. The quick test of a line before may_be_list_count for each
 // of its numbers.
+// With seeds, a '(' too, in the same pass: a number of line may be
+// seed()'s argument (may_hold_seed()).
+template <bool seeds = false>
 inline bool may_hold_list_count(std::string_view line) {
   if (count_may_look_back(line)) return true;
   // '{' and '[' differ in one bit (0x20): both found in one pass, with
@@ -202,9 +205,11 @@ inline bool may_hold_list_count(std::string_view line) {
 #if defined(__SSE2__)
   if (n >= 16) {
     auto brackets = [](const char* p) {
-      __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                               _mm_set1_epi8(0x20));
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
+      __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i x = _mm_or_si128(raw, _mm_set1_epi8(0x20));
+      __m128i hit = _mm_cmpeq_epi8(x, _mm_set1_epi8('{'));
+      if constexpr (seeds) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(raw, _mm_set1_epi8('(')));
+      return _mm_movemask_epi8(hit);
     };
     for (; i + 16 <= n; i += 16)
       if (brackets(s + i) != 0) return true;
@@ -212,11 +217,13 @@ inline bool may_hold_list_count(std::string_view line) {
   }
 #endif
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = (bytes::load8(s + i) & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
+    std::uint64_t raw = bytes::load8(s + i);
+    std::uint64_t x = (raw & (0x7F * bytes::ones)) | (0x20 * bytes::ones);
     if (bytes::equal_bytes(x, '{')) return true;
+    if (seeds && bytes::equal_bytes(raw, '(')) return true;
   }
   for (; i < n; ++i)
-    if ((s[i] | 0x20) == '{') return true;
+    if ((s[i] | 0x20) == '{' || (seeds && s[i] == '(')) return true;
   return false;
 }
 
