@@ -139,14 +139,18 @@ void append_reason(std::string& s, const Notes& notes, const std::size_t (&line)
     s += "a // inside a string or a comment ends the tokens of a line";
     return;
   }
+  // Where the use or the list stands: " at START:5".
+  auto at_use = [&] {
+    s += " at ";
+    s += notes.names[r.counts->side];
+    s += ':' + std::to_string(r.counts->line);
+  };
   if (r.counts && !r.counts->list) {
     // "N counts: used as an array size at START:5"
     append_token(s, r.counts->name, notes.terminal);
     s += " counts: ";
     s += r.counts->words;
-    s += " at ";
-    s += notes.names[r.counts->side];
-    s += ':' + std::to_string(r.counts->line);
+    at_use();
     return;
   }
   append_token(s, r.token1, notes.terminal);
@@ -156,9 +160,7 @@ void append_reason(std::string& s, const Notes& notes, const std::size_t (&line)
     // "0 and 3 name items of a list: indices of face_indices at START:7"
     s += " name items of a list: indices of ";
     s += r.counts->name;
-    s += " at ";
-    s += notes.names[r.counts->side];
-    s += ':' + std::to_string(r.counts->line);
+    at_use();
     return;
   }
   s += r.classes_differ ? " are tokens of different kinds"
