@@ -49,7 +49,7 @@ bool read_again(const InputSource& source, const std::function<void(std::string_
 }  // namespace
 
 bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
-                 const ClockText& clock, bool verbose, bool* end_reached) {
+                 const ClockText& clock, bool verbose, int* read_once) {
   TokenList lists[2];
   for (TokenList& l : lists) l.slots.resize(128);
   InputSource sources[2] = {InputSource(files.inputs[0].get(), n.scenes[0]),
@@ -91,7 +91,7 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
   const std::string said = summary(tally);
   // A stretch of the end scene read again must give what was read.
   bool whole = !tally.read_again_failed;
-  if (end_reached) *end_reached = !tally.end_not_reached;
+  if (read_once) *read_once = !tally.end_not_reached ? -1 : sources[0].regular() ? 1 : 0;
   // A read error ended the run there.
   for (int i = 0; i < 2; ++i) {
     if (!in[i].error()) continue;

@@ -12,10 +12,11 @@ namespace scenetween {
 // expressions and switches following clock, and reports a failed read or
 // write, then the summary; false after such a failure. verbose: a note for
 // each line that glides besides.
-// end_reached, where given: false where a stretch kept the start scene's
-// lines because the end scene cannot be read twice (its note says where).
+// read_once, where given: -1, or the scene (0 the start, 1 the end) that
+// cannot be read twice where a stretch kept the start scene's lines for
+// it (its note says where).
 bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messages,
                  const ClockText& clock = standard_clock(), bool verbose = false,
-                 bool* end_reached = nullptr);
+                 int* read_once = nullptr);
 
 }  // namespace scenetween

@@ -55,16 +55,17 @@ int run_command(const CommandLine& c, Writer& console, Messages& messages) {
   n.console_off = c.quiet;
   Opened files;
   if (!open_files(n, console, messages, files)) return status_failed;
-  bool end_reached = true;
+  int read_once = -1;
   bool whole =
-      morph_files(n, files, console, messages, clock_text(c.timing), c.verbose, &end_reached);
+      morph_files(n, files, console, messages, clock_text(c.timing), c.verbose, &read_once);
   console.put("Done..\n");
   console.flush();
   // The output stands, but a make rule must not take it for the move.
-  if (whole && !end_reached && c.has_output)
+  const bool end_reached = read_once < 0 || !c.has_output;
+  if (whole && !end_reached)
     messages.failed(n.scenes[1], "the end scene is not reached at clock " +
-                                     decimal(c.timing.t1) + ": " + messages.shown(n.scenes[1]) +
-                                     " cannot be read twice");
+                                     decimal(c.timing.t1) + ": " +
+                                     messages.shown(n.scenes[read_once]) + " cannot be read twice");
   return whole && end_reached ? status_done : status_failed;
 }
 

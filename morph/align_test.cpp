@@ -315,7 +315,7 @@ Result morph_with(unsigned workers, const std::string& a, const std::string& b,
 
 // The morph in this thread; with workers, small buffers and every line
 // taken as a long one, the same.
-// read_twice: whether the end scene can be read again (a file, not a pipe).
+// read_twice: whether the scenes can be read again (files, not pipes).
 Result morph(const std::string& a, const std::string& b, const AlignBounds& bounds = {},
              bool read_twice = true) {
   Result r = morph_with(0, a, b, bounds, 1 << 18, 1 << 20, default_stored_line_max, read_twice);
@@ -586,8 +586,8 @@ TEST(Align, StretchAsLongAsTheWindowSwitches) {
                          "5 lines: the next 256 of each are paired in order\n"
                          "scenetween: a.pov:2-6: b.pov:2-6: 1 line replaced; no directive can "
                          "stand there, so the stretch around it switches whole at clock 0.5\n");
-  // One line more than the window: the stretch goes on past it, the end
-  // scene's lines read again; where they cannot be, the start's stand.
+  // One line more than the window: the stretch goes on past it, both
+  // scenes' lines read again; where they cannot be, the start's stand.
   bounds.window_lines = 4;
   r = morph(a, b, bounds);
   EXPECT_EQ(r.output, first + removed_if + start + "#else\n#declare A = array[3] {\n Red,\n "
@@ -596,7 +596,7 @@ TEST(Align, StretchAsLongAsTheWindowSwitches) {
                          "4 lines: the next 256 of each are paired in order\n"
                          "scenetween: a.pov:2-6: b.pov:2-6: 1 line replaced; no directive can "
                          "stand there, and the stretch around it is longer than the window: it "
-                         "switches whole at clock 0.5, the end scene's lines read again\n");
+                         "switches whole at clock 0.5, both scenes' lines read again\n");
   r = morph(a, b, bounds, false);
   EXPECT_EQ(r.output, first + start + "sphere{0,1}\n");
   EXPECT_EQ(r.notes, read_once + "scenetween: a.pov:1: b.pov:1" + unaligned +
@@ -641,8 +641,8 @@ TEST(Align, WorkersKeepTheOrderOfTheRest) {
 namespace scenetween {
 namespace {
 
-// Past the window an array whose size differs switches whole, the end
-// scene's lines read again; where they cannot be (a pipe), its size stands
+// Past the window an array whose size differs switches whole, both
+// scenes' lines read again; where they cannot be (a pipe), its size stands
 // with the start's lines of its list, to the array's end.
 TEST(Align, ArraySizePastTheWindow) {
   AlignBounds small;
@@ -655,7 +655,7 @@ TEST(Align, ArraySizePastTheWindow) {
       "of 8 lines: the next 256 of each are paired in order\n";
   const std::string read_again =
       "no directive can stand there, and the stretch around it is longer than the window: it "
-      "switches whole at clock 0.5, the end scene's lines read again\n";
+      "switches whole at clock 0.5, both scenes' lines read again\n";
   const std::string sa = "sphere { <1, 2, 3>, 1 }\n", sb = "sphere { <1, 2, 4>, 1 }\n";
   const std::string glides = "sphere{<1,2," + glide(3, 4) + ">,1}\n";
   const std::string added = "#if (clock >= 0.5)\n" + sb + "#end\n";

@@ -53,8 +53,8 @@ struct MorphTally {
   // before (the file changed, or a read failed): the output is not whole.
   bool read_again_failed = false;
   // A stretch that had to be read again kept the start scene's lines, as
-  // the end scene cannot be read twice (a pipe): the output is written,
-  // but its end is not the end scene.
+  // a scene cannot be read twice (a pipe): the output is written, but its
+  // end is not the end scene.
   bool end_not_reached = false;
 };
 

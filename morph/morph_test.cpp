@@ -1477,7 +1477,7 @@ TEST(Morph, ListCounts) {
 }
 
 // A sor in the aligned rest whose object passes the aligner's window: the
-// stretch switches whole all the same, the end scene's lines read again.
+// stretch switches whole all the same, both scenes' lines read again.
 // Where the end scene cannot be read twice (a pipe), the start scene's
 // count and list stand, as kept lines with a note, and nothing of the end
 // scene's list comes in while the object lasts.
@@ -1499,7 +1499,7 @@ TEST(Morph, WholeListPastTheWindow) {
         << workers << " workers";
     EXPECT_NE(r.notes.find("a.pov:2-7: b.pov:2-7: 3 lines replaced; no directive can stand there, "
                            "and the stretch around it is longer than the window: it switches "
-                           "whole at clock 0.5, the end scene's lines read again\n"),
+                           "whole at clock 0.5, both scenes' lines read again\n"),
               std::string::npos)
         << r.notes;
     EXPECT_EQ(r.tally.kept, 0u) << workers << " workers";
@@ -1519,7 +1519,7 @@ TEST(Morph, WholeListPastTheWindow) {
   }
 }
 
-// Where the end scene read again is not what was read (the file changed
+// Where a scene read again is not what was read (the file changed
 // meanwhile), the run says so and its output is not whole.
 TEST(Morph, StretchReadAgainMustBeTheSame) {
   class Changed : public ByteSource {
@@ -1553,8 +1553,8 @@ TEST(Morph, StretchReadAgainMustBeTheSame) {
     notes_out.flush();
     const bool same = later == b;
     EXPECT_EQ(t.read_again_failed, !same) << later;
-    EXPECT_EQ(err.find("b.pov:2-7: the end scene's lines read again differ from those read "
-                       "before (the file changed, or a read failed): the output is not whole\n") !=
+    EXPECT_EQ(err.find("b.pov:2-7: the scenes' lines read again differ from those read before "
+                       "(a file changed, or a read failed): the output is not whole\n") !=
                   std::string::npos,
               !same)
         << err;

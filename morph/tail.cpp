@@ -35,6 +35,7 @@ class Levels {
   }
   bool balanced() const { return depth_ == 0 && !broken_; }
   bool broken() const { return broken_; }
+  long depth() const { return depth_; }
 
  private:
   BlockState state_;
@@ -159,8 +160,8 @@ bool text_lines(const AlignStep& step) {
 class Tail {
  public:
   Tail(Merger& merger, const Notes& notes, const PairPlace& from, const Blocks& end_before,
-       const AlignBounds& bounds, const LineSource& end)
-      : merger_(merger), notes_(notes), bounds_(bounds), clock_(merger.clock()), end_(end) {
+       const AlignBounds& bounds, const LineSource& start, const LineSource& end)
+      : merger_(merger), notes_(notes), bounds_(bounds), clock_(merger.clock()), sources_{&start, &end} {
     now_[0] = from.before;
     now_[1] = end_before;
     base_[0] = from.before.directives;
@@ -309,24 +310,25 @@ class Tail {
   void keep_start_lines(Lines s);
   void flush_kept_after();
 
-  // A stretch that must switch whole but outgrows the window: its start
-  // scene's lines go out as they come, in the switch's first branch, and
-  // the end scene's are read again from its first line there for the
-  // second, once both scenes are free (stream()). Held meanwhile: nothing
-  // but a hash of the end scene's lines, which the second reading must
-  // give again.
-  const LineSource& end_;
-  std::unique_ptr<ByteSource> again_;
+  // A stretch that must switch whole but outgrows the window: nothing of
+  // it is written or held but a hash of each scene's lines (stream()); once
+  // both scenes are free and their block directives balance, both scenes'
+  // lines of it are read again for the switch's two branches, which must
+  // give those hashes again. Where the scenes end first, the start's lines
+  // read again stand.
+  const LineSource* sources_[2];
+  std::unique_ptr<ByteSource> again_[2];
   bool streaming_ = false;
   std::size_t stream_from_[2] = {0, 0};
   GapCount stream_gaps_;
   std::size_t stream_switched_ = 0;  // pairs that match and differ: both go out whole
-  std::uint64_t stream_hash_ = 0;
+  std::uint64_t stream_hash_[2] = {0, 0};
+  bool read_again(int side, std::size_t from, std::size_t upto, std::uint64_t& hash);
   bool read_again_failed_ = false;
   bool end_not_reached_ = false;  // such a stretch kept the start's lines
   bool start_stream();
   void stream(const Op& op, Lines s, Lines e);
-  void end_stream();
+  void end_stream(const std::size_t (&upto)[2], bool whole);
   static constexpr std::uint64_t hash_start = 0xcbf29ce484222325u;
   static std::uint64_t hash_text(std::uint64_t h, std::string_view text) {
     for (unsigned char c : text) h = (h ^ c) * 0x100000001b3u;  // FNV-1a
@@ -341,7 +343,7 @@ void Tail::take(const AlignStep& step) {
       free_before(now_[0], s[0]) && free_before(now_[1], e[0]) &&
       now_[0].directives <= base_[0] && now_[1].directives <= base_[1] &&
       levels_[0].balanced() && levels_[1].balanced())
-    end_stream();
+    end_stream(line_, true);
   // Right after a declaration's closing brace a stretch may end only
   // where the next lines show that nothing more belongs to it.
   if (hold_ == Hold::held && !free() && !in_list() && !s.empty() && !e.empty() &&
@@ -649,7 +651,7 @@ void Tail::settle_at_free() {
 }
 
 void Tail::finish() {
-  if (streaming_) end_stream();
+  if (streaming_) end_stream(line_, true);
   flush_kept_after();
   if (hold_ != Hold::held) return;
   if (whole_ && in_list()) release();  // the scenes end inside the object: as merged
@@ -831,84 +833,113 @@ void Tail::put_held_notes() {
 }
 
 // Past the window, the held stretch goes on as a stream (see stream()):
-// false where the end scene cannot be read again (a pipe).
+// false where either scene cannot be read again (a pipe).
 bool Tail::start_stream() {
-  again_ = end_.again();
-  if (!again_) return false;
+  for (int i = 0; i < 2; ++i) {
+    again_[i] = sources_[i]->again();
+    if (!again_[i]) {
+      again_[0].reset();
+      return false;
+    }
+  }
   put_held_notes();
-  text_ = clock_.switch_if;
-  text_ += held_[0];
-  if (!held_[0].empty() && held_[0].back() != '\n') text_ += '\n';
-  merger_.text(text_);
   stream_gaps_ = held_gaps_;
   stream_switched_ = held_changes();
-  stream_hash_ = hash_text(hash_start, held_[1]);
-  stream_from_[0] = held_from_[0];
-  stream_from_[1] = held_from_[1];
+  for (int i = 0; i < 2; ++i) {
+    stream_hash_[i] = hash_text(hash_start, held_[i]);
+    stream_from_[i] = held_from_[i];
+  }
   drop_held();
   streaming_ = true;
   hold_ = Hold::lost;
-  if (free() && levels_[0].balanced() && levels_[1].balanced()) end_stream();
+  if (free() && levels_[0].balanced() && levels_[1].balanced()) end_stream(line_, true);
   return true;
 }
 
 void Tail::stream(const Op& op, Lines s, Lines e) {
-  text_.clear();
-  for (std::string_view l : s) put_line(text_, l);
-  merger_.text(text_);
-  for (std::string_view l : s) levels_[0].feed(l);
-  for (std::string_view l : e) {
-    levels_[1].feed(l);
-    stream_hash_ = hash_text(stream_hash_, l);
+  // A line that closes a block opened before the stretch would close its
+  // switch: the stretch ends before it, as the start's lines, and the op
+  // goes as any.
+  Levels after[2] = {levels_[0], levels_[1]};
+  for (std::string_view l : s) after[0].feed(l);
+  for (std::string_view l : e) after[1].feed(l);
+  if (after[0].broken() || after[1].broken()) {
+    const std::size_t upto[2] = {line_[0] - s.size(), line_[1] - e.size()};
+    end_stream(upto, false);
+    route(op, s, e);
+    return;
   }
+  levels_[0] = after[0];
+  levels_[1] = after[1];
+  for (std::string_view l : s) stream_hash_[0] = hash_text(stream_hash_[0], l);
+  for (std::string_view l : e) stream_hash_[1] = hash_text(stream_hash_[1], l);
   if (op.kind == Op::gap) stream_gaps_ += count_gap(s, e, op.text);
   else if (op.kind == Op::match && s[0] != e[0]) ++stream_switched_;
-  if (free() && levels_[0].balanced() && levels_[1].balanced()) end_stream();
+  if (free() && levels_[0].balanced() && levels_[1].balanced()) end_stream(line_, true);
 }
 
-// The stretch's second branch: the end scene's lines from its first line
-// to the next one, read again.
-void Tail::end_stream() {
-  merger_.text(switch_else);
-  SceneInput in(*again_, 1 << 16, false);
+// Writes scene side's lines from line from to before line upto, read
+// again, adding them to hash; false where they are not all there.
+bool Tail::read_again(int side, std::size_t from, std::size_t upto, std::uint64_t& hash) {
+  SceneInput in(*again_[side], 1 << 16, false);
   SceneLine line;
-  std::uint64_t hash = hash_start;
-  bool same = true;
-  for (std::size_t n = 1; same && n < line_[1]; ++n) {
+  for (std::size_t n = 1; n < upto; ++n) {
     read_scene_line(in, line);
-    if (line.text.empty()) {
-      same = false;
-      break;
-    }
-    if (n < stream_from_[1]) continue;
+    if (line.text.empty()) return false;
+    if (n < from) continue;
     hash = hash_text(hash, line.text);
     text_.clear();
     put_line(text_, line.text);
     merger_.text(text_);
   }
-  merger_.text(switch_end);
-  same = same && !in.error() && hash == stream_hash_;
-  counts_.switched += stream_gaps_.pairs + stream_switched_;
-  counts_.added += stream_gaps_.added;
-  counts_.removed += stream_gaps_.removed;
-  const std::size_t count[2] = {line_[0] - stream_from_[0], line_[1] - stream_from_[1]};
-  if (notes_.err) {
-    std::string changed = what_changed(stream_gaps_, false);
-    merger_.note_in_order(note_head(notes_, stream_from_, count) + changed +
-                          (changed.empty() ? "" : "; ") +
-                          "no directive can stand there, and the stretch around it is longer "
-                          "than the window: it switches whole at clock 0.5, the end scene's "
-                          "lines read again\n");
+  return !in.error();
+}
+
+// The stretch, both scenes' lines to before upto read again: as a switch
+// where it ends whole, else (the scenes end inside a block, or a line
+// closes one opened before it) the start's lines alone.
+void Tail::end_stream(const std::size_t (&upto)[2], bool whole) {
+  whole = whole && levels_[0].balanced() && levels_[1].balanced();
+  std::uint64_t hash[2] = {hash_start, hash_start};
+  bool same = true;
+  if (whole) merger_.text(clock_.switch_if);
+  same = read_again(0, stream_from_[0], upto[0], hash[0]) && hash[0] == stream_hash_[0];
+  if (whole) {
+    merger_.text(switch_else);
+    same = read_again(1, stream_from_[1], upto[1], hash[1]) && hash[1] == stream_hash_[1] && same;
+    merger_.text(switch_end);
+  }
+  const std::size_t count[2] = {upto[0] - stream_from_[0], upto[1] - stream_from_[1]};
+  std::string changed = what_changed(stream_gaps_, false);
+  if (whole) {
+    counts_.switched += stream_gaps_.pairs + stream_switched_;
+    counts_.added += stream_gaps_.added;
+    counts_.removed += stream_gaps_.removed;
+    if (notes_.err)
+      merger_.note_in_order(note_head(notes_, stream_from_, count) + changed +
+                            (changed.empty() ? "" : "; ") +
+                            "no directive can stand there, and the stretch around it is longer "
+                            "than the window: it switches whole at clock 0.5, both scenes' lines "
+                            "read again\n");
+  } else {
+    counts_.kept += stream_gaps_.pairs + stream_gaps_.added + stream_gaps_.removed +
+                    stream_switched_;
+    if (notes_.err)
+      merger_.note_in_order(note_head(notes_, stream_from_, count) + changed +
+                            (changed.empty() ? "" : "; ") +
+                            "no directive can stand there, and the scenes' block directives do "
+                            "not balance around it: the start scene's lines stand\n");
   }
   if (!same) {
     read_again_failed_ = true;
     if (notes_.err)
       merger_.note_in_order(note_head(notes_, stream_from_, count) +
-                            "the end scene's lines read again differ from those read before (the "
-                            "file changed, or a read failed): the output is not whole\n");
+                            "the scenes' lines read again differ from those read before (a file "
+                            "changed, or a read failed): the output is not whole\n");
   }
   streaming_ = false;
-  again_.reset();
+  again_[0].reset();
+  again_[1].reset();
   stream_gaps_ = {};
   hold_ = free() ? Hold::none : Hold::lost;
 }
@@ -918,7 +949,7 @@ void Tail::end_stream() {
 MorphTally write_tail(Merger& merger, LineSource& start, LineSource& end, const PairPlace& from,
                       const Blocks& end_before, const Notes& notes, const AlignBounds& bounds) {
   Aligner aligner(start, end, bounds);
-  Tail tail(merger, notes, from, end_before, bounds, end);
+  Tail tail(merger, notes, from, end_before, bounds, start, end);
   AlignStep step;
   while (aligner.next(step)) tail.take(step);
   // After a read error nothing more of the rest is written.

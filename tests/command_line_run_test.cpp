@@ -395,7 +395,7 @@ TEST_F(CommandLineRunTest, LongStretchesReadTheEndSceneAgain) {
   EXPECT_NE(r.errors.find(
                 "scenetween: a.pov:2-10003: b.pov:2-10004: 1 line added, 1 line replaced; no "
                 "directive can stand there, and the stretch around it is longer than the window: "
-                "it switches whole at clock 0.5, the end scene's lines read again\n"),
+                "it switches whole at clock 0.5, both scenes' lines read again\n"),
             std::string::npos)
       << r.errors;
   EXPECT_TRUE(switched_whole());
