@@ -1,11 +1,9 @@
 #include "app/morph_files.hpp"
 
 #include <cerrno>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/platform.hpp"
 #include "app/workers.hpp"
@@ -30,20 +28,6 @@ std::string summary(const MorphTally& t) {
            std::to_string(t.removed) + " removed, " + n(t.aligned, " pair", " pairs") + " aligned";
   }
   return s + "\n";
-}
-
-// Reads a scene again whole (InputSource::again()) into take, for the scan
-// of the numbers that count; false for a pipe, a device or a terminal,
-// which is read once, where the name no longer names the file open, and
-// where a read fails.
-bool read_again(const InputSource& source, const std::function<void(std::string_view)>& take) {
-  std::unique_ptr<ByteSource> again = source.again();
-  if (!again) return false;
-  std::vector<char> buf(1 << 16);
-  long got;
-  while ((got = again->read(buf.data(), buf.size())) > 0)
-    take(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-  return got == 0;
 }
 
 }  // namespace
@@ -79,13 +63,8 @@ bool morph_files(const Names& n, Opened& files, Writer& console, Messages& messa
   const std::string noted[2] = {messages.shown(n.scenes[0]), messages.shown(n.scenes[1])};
   Notes notes{&messages.err(), {noted[0], noted[1]}, messages.interleave(), messages.terminal(),
               verbose};
-  // The uses of the names that count are looked for in both scenes, read
-  // again, where a pair may need them.
-  ReadScene reread = [&](int side, const std::function<void(std::string_view)>& take) {
-    return read_again(sources[side], take);
-  };
   MorphTally tally = run_morph(in[0], in[1], out.get(), lists[0], lists[1], console, notes,
-                               default_stored_line_max, workers, {}, clock, reread);
+                               default_stored_line_max, workers, {}, clock);
   // The summary is made before the output is put in place: running out of
   // memory after that would report a failure beside a whole output.
   const std::string said = summary(tally);

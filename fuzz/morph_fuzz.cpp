@@ -177,14 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Writer out(&out_text), console(&console_text), err(&notes_text);
       Notes notes{&err, {"a.pov", "b.pov"}};
       TokenList l1, l2;
-      // Both scenes can be read again, as files can, for the numbers that
-      // count.
-      ReadScene reread = [&](int side, const std::function<void(std::string_view)>& take) {
-        take(side ? second : first);
-        return true;
-      };
       tally = run_morph(in1, in2, &out, l1, l2, console, notes, stored_line_max, workers,
-                        bounds, clock, reread);
+                        bounds, clock);
       out.flush();
       console.flush();
       err.flush();

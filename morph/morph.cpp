@@ -2,7 +2,11 @@
 // and, once a pair has different token counts, aligned.
 #include "morph/morph.hpp"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "morph/merged_line.hpp"
 #include "morph/merger.hpp"
@@ -206,13 +210,24 @@ class RestOfScene : public LineSource {
 MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& list1,
                      TokenList& list2, Writer& console, const Notes& notes,
                      std::size_t stored_line_max, unsigned workers, const AlignBounds& bounds,
-                     const ClockText& clock, const ReadScene& reread) {
+                     const ClockText& clock) {
   // This thread's text buffers, for the pairs it merges.
   ThreadText text;
   ThreadTextScope scope(text);
   Merger merger(out, console, notes, list1, list2, stored_line_max, workers, clock,
                 bounds.hold_bytes);
-  if (reread) merger.read_scenes_with(reread);
+  // The scan of the numbers that count reads both scenes again, whole, in
+  // pieces, where their sources can be.
+  SceneInput* inputs[2] = {&in1, &in2};
+  merger.read_scenes_with([inputs](int side, const std::function<void(std::string_view)>& take) {
+    std::unique_ptr<ByteSource> again = inputs[side]->source().again();
+    if (!again) return false;
+    std::vector<char> buf(1 << 16);
+    long got;
+    while ((got = again->read(buf.data(), buf.size())) > 0)
+      take(std::string_view(buf.data(), static_cast<std::size_t>(got)));
+    return got == 0;
+  });
   Side sides[2] = {{in1, {}}, {in2, {}}};
   // A clock's declaration first takes the lines up to where it goes.
   const bool declares = !clock.declaration.empty();
@@ -239,7 +254,6 @@ MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& l
   }
   // A 0x1A that ended a scene before its last byte, where POV-Ray reads
   // on: told after the notes of the lines before it.
-  SceneInput* inputs[2] = {&in1, &in2};
   for (int i = 0; i < 2; ++i) {
     if (!notes.err || !inputs[i]->eof() || !inputs[i]->ctrl_z_cut()) continue;
     std::string note = "scenetween: ";

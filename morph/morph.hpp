@@ -41,13 +41,15 @@ namespace scenetween {
 // scene's first line with tokens, or after it where both scenes open with
 // the same #version statement.
 //
-// With reread, which reads both scenes again whole, a number that counts
-// or names something (counts.hpp) switches where it differs.
+// Where the inputs' sources can be read again (ByteSource::again(): files,
+// not pipes), a number that counts or names something (counts.hpp)
+// switches where it differs, and a long stretch that must switch whole
+// takes both scenes' lines read again.
 constexpr std::size_t default_stored_line_max = 1 << 14;
 MorphTally run_morph(SceneInput& in1, SceneInput& in2, Writer* out, TokenList& list1,
                      TokenList& list2, Writer& console, const Notes& notes = {},
                      std::size_t stored_line_max = default_stored_line_max,
                      unsigned workers = 0, const AlignBounds& bounds = {},
-                     const ClockText& clock = standard_clock(), const ReadScene& reread = {});
+                     const ClockText& clock = standard_clock());
 
 }  // namespace scenetween

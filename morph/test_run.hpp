@@ -61,15 +61,8 @@ inline MorphRun run_texts(unsigned workers, const std::string& a, const std::str
   Notes notes;
   if (s.notes) notes = {&err, {"a.pov", "b.pov"}};
   notes.glides = s.glides;
-  ReadScene reread = [&](int side, const std::function<void(std::string_view)>& take) {
-    if (!s.read_twice) return false;
-    // In pieces, as a file is read.
-    std::string_view text = side ? b : a;
-    for (std::size_t at = 0; at < text.size(); at += s.chunk) take(text.substr(at, s.chunk));
-    return true;
-  };
   r.tally = run_morph(in1, in2, s.output_on ? &out : nullptr, l1, l2, console, notes,
-                      s.stored_line_max, workers, s.bounds, s.clock, reread);
+                      s.stored_line_max, workers, s.bounds, s.clock);
   out.flush();
   console.flush();
   err.flush();
