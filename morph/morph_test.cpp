@@ -560,6 +560,9 @@ std::string numbers(int a, int b) {
 // context opened in one scene only, counts that differ inside one, and the
 // start's line where the hold's bound or the scene's end leaves no place.
 TEST(Morph, GrownSwitches) {
+  // A sor whose count differs, as rows below take it.
+  static const std::string sor2 = "sor { 2,\n<0,0>, <1,1>\nscale 2 pigment { Red }\n}\n",
+                           sor3 = "sor { 3,\n<0,0>, <1,1>\n, <0,2>\n}\n";
   static const struct {
     std::string a, b, output, notes;
     std::size_t hold = AlignBounds{}.hold_bytes;
@@ -1032,28 +1035,9 @@ TEST(Morph, GrownSwitches) {
        " has 13 tokens..\n"},
       // a sor whose count differs: the whole object switches, both scenes'
       // own lines, from the count's line to its closing brace
-      {"sor { 2,\n"
-       "<0,0>, <1,1>\n"
-       "scale 2 pigment { Red }\n"
-       "}\n"
-       "x 1\n",
-       "sor { 3,\n"
-       "<0,0>, <1,1>\n"
-       ", <0,2>\n"
-       "}\n"
-       "x 2\n",
-       "#if (clock < 0.5)\n"
-       "sor { 2,\n"
-       "<0,0>, <1,1>\n"
-       "scale 2 pigment { Red }\n"
-       "}\n"
-       "#else\n"
-       "sor { 3,\n"
-       "<0,0>, <1,1>\n"
-       ", <0,2>\n"
-       "}\n"
-       "#end\n"
-       "x (1.000000+(2.000000-1.000000)*clock) \n",
+      {sor2 + "x 1\n", sor3 + "x 2\n",
+       "#if (clock < 0.5)\n" + sor2 + "#else\n" + sor3 + "#end\n" +
+           "x (1.000000+(2.000000-1.000000)*clock) \n",
        "scenetween: a.pov:1: b.pov:1: 2 and 3 count the items of a list, which cannot glide; "
        "the switch grows to the lines around it\n"
        "scenetween: a.pov:1-4: b.pov:1-4: these lines switch at clock 0.5 as one: no switch "
@@ -1064,21 +1048,8 @@ TEST(Morph, GrownSwitches) {
        "tok[0]=[1]to[9]= scale to ,\n"
        "1.000000 -> 2.000000 ..\n"},
       // past the hold's bound: the start scene's count and list stand
-      {"sor { 2,\n"
-       "<0,0>, <1,1>\n"
-       "scale 2 pigment { Red }\n"
-       "}\n"
-       "x 1\n",
-       "sor { 3,\n"
-       "<0,0>, <1,1>\n"
-       ", <0,2>\n"
-       "}\n"
-       "x 2\n",
-       "sor { 2,\n"
-       "<0,0>, <1,1>\n"
-       "scale 2 pigment { Red }\n"
-       "}\n"
-       "x (1.000000+(2.000000-1.000000)*clock) \n",
+      {sor2 + "x 1\n", sor3 + "x 2\n",
+       sor2 + "x (1.000000+(2.000000-1.000000)*clock) \n",
        "scenetween: a.pov:1: b.pov:1: 2 and 3 count the items of a list, which cannot glide; "
        "no switch can stand around it within the 20 bytes held, so the start scene's line is "
        "kept whole\n",
